@@ -1,0 +1,242 @@
+// The reference form of the rotation kernels: the arithmetic that defines
+// every result. Every product, sum and difference is a single-precision
+// operation rounded on its own, in the grouping written here; the build keeps
+// the compiler from fusing or regrouping them (-ffp-contract=off, no
+// fast-math).
+#include "rotation.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+// The exact-angle table: angles in degrees and their sines and cosines.
+// 0x1.bb67aep-1f is sqrt(3)/2 and 0x1.6a09e6p-1f is sqrt(2)/2, each rounded
+// to single precision. Every zero is +0.
+constexpr int table_rows = 16;
+constexpr float table_angle[table_rows] = {0.0f,   30.0f,  45.0f,  60.0f,  90.0f,  120.0f,
+                                           135.0f, 150.0f, 180.0f, 210.0f, 225.0f, 240.0f,
+                                           270.0f, 300.0f, 315.0f, 330.0f};
+constexpr float half_sqrt3 = 0x1.bb67aep-1f;
+constexpr float half_sqrt2 = 0x1.6a09e6p-1f;
+constexpr float table_sine[table_rows] = {
+    0.0f,         0.5f,        half_sqrt2,  half_sqrt3,  1.0f,  half_sqrt3,
+    half_sqrt2,   0.5f,        0.0f,        -0.5f,       -half_sqrt2, -half_sqrt3,
+    -1.0f,        -half_sqrt3, -half_sqrt2, -0.5f};
+constexpr float table_cosine[table_rows] = {
+    1.0f,         half_sqrt3,  half_sqrt2,  0.5f,        0.0f,  -0.5f,
+    -half_sqrt2,  -half_sqrt3, -1.0f,       -half_sqrt3, -half_sqrt2, -0.5f,
+    0.0f,         0.5f,        half_sqrt2,  half_sqrt3};
+
+// Float-to-integer conversions only ever see values strictly inside this
+// bound, so every conversion fits the index width.
+constexpr float index_limit = sizeof(std::ptrdiff_t) == 8 ? 0x1p63f : 0x1p31f;
+
+const float not_a_number = std::numeric_limits<float>::quiet_NaN();
+
+// x - c truncated toward zero to a whole number, as a float. A difference
+// outside the index width is handled without any conversion: a finite one is
+// already a whole number and stays as it is; a non-finite one (infinite or
+// NaN centre) becomes 0.
+inline float whole_difference(std::ptrdiff_t x, float c) {
+  const float d = static_cast<float>(x) - c;
+  if (d > -index_limit && d < index_limit) {
+    return static_cast<float>(static_cast<std::ptrdiff_t>(d));
+  }
+  return std::isfinite(d) ? d : 0.0f;
+}
+
+// One output sample of rot2d: the source position, its range tests and the
+// bilinear interpolation. Range tests are written so that NaN passes them.
+inline float rot2d_sample(const float *in, std::ptrdiff_t nx, std::ptrdiff_t ny, float lastx,
+                          float lasty, float cos_phi, float sin_phi, float cx, float cy, float dx,
+                          float dy) {
+  const float sx = (cx + cos_phi * dx) + sin_phi * dy;
+  if (sx < 0.0f || sx > lastx) return 0.0f;
+  const float sy = (cy - sin_phi * dx) + cos_phi * dy;
+  if (sy < 0.0f || sy > lasty) return 0.0f;
+  if (std::isnan(sx) || std::isnan(sy)) return not_a_number;
+
+  const std::ptrdiff_t ix = static_cast<std::ptrdiff_t>(sx);
+  const std::ptrdiff_t iy = static_cast<std::ptrdiff_t>(sy);
+  // On an axis longer than 2^24 samples the last index is no longer exact as
+  // a float, and a position the float test let through may lie past it.
+  if (ix > nx - 1 || iy > ny - 1) return 0.0f;
+  const float fx = sx - static_cast<float>(ix);
+  const float fy = sy - static_cast<float>(iy);
+
+  // A neighbour is read only when it exists. Up to 2^24 samples an axis,
+  // ix < nx - 1 holds exactly when sx < nx - 1 (and likewise for y).
+  const bool has_right = ix < nx - 1;
+  const bool has_next_row = iy < ny - 1;
+  const std::ptrdiff_t k = ix + nx * iy;
+  const float c00 = in[k];
+  float r0 = c00;
+  if (has_right) {
+    const float c10 = in[k + 1];
+    r0 = c00 + fx * (c10 - c00);
+  }
+  float r1 = 0.0f;
+  if (has_next_row) {
+    const float c01 = in[k + nx];
+    r1 = c01;
+    if (has_right) {
+      const float c11 = in[k + nx + 1];
+      r1 = c01 + fx * (c11 - c01);
+    }
+  }
+  return r0 + fy * (r1 - r0);
+}
+
+struct Rot3dCoefficients {
+  float m11, m12, m13, m21, m22, m23, m31, m32, m33;
+};
+
+// One output sample of rot3d, given its whole-number relative coordinates.
+inline float rot3d_sample(const float *in, std::ptrdiff_t nx, std::ptrdiff_t ny,
+                          std::ptrdiff_t nz, float lastx, float lasty, float lastz,
+                          const Rot3dCoefficients &m, float cx, float cy, float cz, float dx,
+                          float dy, float dz) {
+  const float sx = ((m.m11 * dx + cx) + m.m12 * dy) + m.m13 * dz;
+  if (sx < 0.0f || sx > lastx) return 0.0f;
+  const float sy = ((m.m21 * dx + cy) + m.m22 * dy) + m.m23 * dz;
+  if (sy < 0.0f || sy > lasty) return 0.0f;
+  const float sz = ((m.m31 * dx + cz) + m.m32 * dy) + m.m33 * dz;
+  if (sz < 0.0f || sz > lastz) return 0.0f;
+  if (std::isnan(sx) || std::isnan(sy) || std::isnan(sz)) return not_a_number;
+
+  const std::ptrdiff_t ix = static_cast<std::ptrdiff_t>(sx);
+  const std::ptrdiff_t iy = static_cast<std::ptrdiff_t>(sy);
+  const std::ptrdiff_t iz = static_cast<std::ptrdiff_t>(sz);
+  // Only reachable on an axis longer than 2^24 samples (see rot2d_sample).
+  if (ix > nx - 1 || iy > ny - 1 || iz > nz - 1) return 0.0f;
+  const float fx = sx - static_cast<float>(ix);
+  const float fy = sy - static_cast<float>(iy);
+  const float fz = sz - static_cast<float>(iz);
+  const float gx = 1.0f - fx;
+  const float gy = 1.0f - fy;
+  const float gz = 1.0f - fz;
+
+  const bool hx = ix != nx - 1;
+  const bool hy = iy != ny - 1;
+  const bool hz = iz != nz - 1;
+  const std::ptrdiff_t nxy = nx * ny;
+  const std::ptrdiff_t k = ix + nx * iy + nxy * iz;
+  const float c000 = in[k];
+  const float c100 = hx ? in[k + 1] : 0.0f;
+  const float c010 = hy ? in[k + nx] : 0.0f;
+  const float c110 = (hx && hy) ? in[k + nx + 1] : 0.0f;
+  const float c001 = hz ? in[k + nxy] : 0.0f;
+  const float c101 = (hz && hx) ? in[k + nxy + 1] : 0.0f;
+  const float c011 = (hz && hy) ? in[k + nxy + nx] : 0.0f;
+  const float c111 = (hx && hy && hz) ? in[k + nxy + nx + 1] : 0.0f;
+
+  const float l00 = (c100 - c000) * fx + c000;
+  const float l10 = c010 * gx + c110 * fx;
+  const float l01 = c001 * gx + c101 * fx;
+  const float l11 = c011 * gx + c111 * fx;
+  const float p0 = l00 * gy + l10 * fy;
+  const float p1 = l01 * gy + l11 * fy;
+  return p0 * gz + p1 * fz;
+}
+
+}  // namespace
+
+void trig_sincos(float angle, float *sine, float *cosine) {
+  const float radians = static_cast<float>((static_cast<double>(angle) * 3.141592653589793) / 180.0);
+  sincosf(radians, sine, cosine);
+}
+
+void angle_sincos(float angle, float *sine, float *cosine) {
+  bool matched = false;
+  float s = 0.0f;
+  float c = 0.0f;
+  // Every row is visited; a later match would replace an earlier one.
+  for (int row = 0; row < table_rows; ++row) {
+    if (angle == table_angle[row]) {
+      matched = true;
+      s = table_sine[row];
+      c = table_cosine[row];
+    }
+  }
+  if (matched) {
+    *sine = s;
+    *cosine = c;
+  } else {
+    trig_sincos(angle, sine, cosine);
+  }
+}
+
+void rot2d_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                     std::ptrdiff_t ny, float phi, char interp, float cx, float cy) {
+  float sin_phi;
+  float cos_phi;
+  trig_sincos(phi, &sin_phi, &cos_phi);
+  if (interp != 'l') return;
+  if (ny < 1) return;
+
+  const float lastx = static_cast<float>(nx - 1);
+  const float lasty = static_cast<float>(ny - 1);
+  float *out = output_image;
+  // The relative coordinates are running sums, one addition of 1 per step.
+  float dy = -cy;
+  for (std::ptrdiff_t y = 0; y < ny; ++y) {
+    float dx = -cx;
+    for (std::ptrdiff_t x = 0; x < nx; ++x) {
+      *out++ = rot2d_sample(input_image, nx, ny, lastx, lasty, cos_phi, sin_phi, cx, cy, dx, dy);
+      dx = dx + 1.0f;
+    }
+    dy = dy + 1.0f;
+  }
+}
+
+void rot3d_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                     std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi, float theta,
+                     char interp, float cx, float cy, float cz) {
+  float sin_phi, cos_phi, sin_psi, cos_psi, sin_theta, cos_theta;
+  angle_sincos(phi, &sin_phi, &cos_phi);
+  angle_sincos(psi, &sin_psi, &cos_psi);
+  angle_sincos(theta, &sin_theta, &cos_theta);
+  if (interp != 'l') return;
+  if (nz < 1) return;
+
+  // The transpose of Rz(psi) * Rx(theta) * Rz(phi): output to input.
+  Rot3dCoefficients m;
+  m.m11 = cos_psi * cos_phi - (cos_theta * sin_psi) * sin_phi;
+  m.m12 = (cos_theta * cos_psi) * sin_phi + sin_psi * cos_phi;
+  m.m13 = sin_theta * sin_phi;
+  m.m21 = -(cos_psi * sin_phi) - (cos_theta * sin_psi) * cos_phi;
+  m.m22 = (cos_theta * cos_psi) * cos_phi - sin_psi * sin_phi;
+  m.m23 = sin_theta * cos_phi;
+  m.m31 = sin_theta * sin_psi;
+  m.m32 = -(sin_theta * cos_psi);
+  m.m33 = cos_theta;
+
+  const float lastx = static_cast<float>(nx - 1);
+  const float lasty = static_cast<float>(ny - 1);
+  const float lastz = static_cast<float>(nz - 1);
+  float *out = output_image;
+  for (std::ptrdiff_t z = 0; z < nz; ++z) {
+    const float dz = whole_difference(z, cz);
+    for (std::ptrdiff_t y = 0; y < ny; ++y) {
+      const float dy = whole_difference(y, cy);
+      for (std::ptrdiff_t x = 0; x < nx; ++x) {
+        const float dx = whole_difference(x, cx);
+        *out++ = rot3d_sample(input_image, nx, ny, nz, lastx, lasty, lastz, m, cx, cy, cz, dx, dy,
+                              dz);
+      }
+    }
+  }
+}
+
+void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
+           float phi, char interp, float cx, float cy) {
+  rot2d_reference(input_image, output_image, nx, ny, phi, interp, cx, cy);
+}
+
+void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
+           std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx, float cy,
+           float cz) {
+  rot3d_reference(input_image, output_image, nx, ny, nz, phi, psi, theta, interp, cx, cy, cz);
+}

@@ -1,0 +1,44 @@
+// Rotation kernels: turning single-precision sample arrays about a centre.
+//
+// Sample arrays are contiguous: the sample at (x, y, z) lies at index
+// x + nx*y + nx*ny*z. Positions are in samples, the first sample of an axis at
+// 0 and the last at n - 1. Angles are in degrees. The kernels keep no state,
+// allocate nothing and never read or write outside the arrays they are given.
+// Nothing here knows anything of MATLAB or Octave.
+#ifndef ZELROT_ROTATION_H
+#define ZELROT_ROTATION_H
+
+#include <cstddef>
+
+// Sine and cosine of an angle in degrees: the radian value is
+// (float)(((double)angle * pi) / 180), then sincosf.
+void trig_sincos(float angle, float *sine, float *cosine);
+
+// As trig_sincos, except that the 16 angles 0, 30, 45, ..., 330 (compared
+// with IEEE equality, so -0 matches 0 and nothing is reduced modulo 360) give
+// their exact sines and cosines, or the nearest floats of sqrt(3)/2, sqrt(2)/2.
+void angle_sincos(float angle, float *sine, float *cosine);
+
+// Turns an nx-by-ny image by phi degrees about (cx, cy), bilinear
+// interpolation, 0 outside. Does nothing unless interp is 'l' and ny >= 1.
+// input_image and output_image must not overlap.
+void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
+           float phi, char interp, float cx, float cy);
+
+// Turns an nx-by-ny-by-nz volume by the z-x-z Euler angles phi, theta, psi
+// (first phi about z, then theta about x, then psi about z) about
+// (cx, cy, cz), trilinear interpolation, 0 outside. Does nothing unless interp
+// is 'l' and nz >= 1. input_image and output_image must not overlap.
+void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
+           std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx, float cy,
+           float cz);
+
+// The reference forms: the plain per-sample loops that define every result
+// bit for bit. rot2d and rot3d give exactly what these give.
+void rot2d_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                     std::ptrdiff_t ny, float phi, char interp, float cx, float cy);
+void rot3d_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                     std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi, float theta,
+                     char interp, float cx, float cy, float cz);
+
+#endif
