@@ -229,14 +229,3 @@ void rot3d_reference(const float *input_image, float *output_image, std::ptrdiff
     }
   }
 }
-
-void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
-           float phi, char interp, float cx, float cy) {
-  rot2d_reference(input_image, output_image, nx, ny, phi, interp, cx, cy);
-}
-
-void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
-           std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx, float cy,
-           float cz) {
-  rot3d_reference(input_image, output_image, nx, ny, nz, phi, psi, theta, interp, cx, cy, cz);
-}
