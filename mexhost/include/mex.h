@@ -1,0 +1,49 @@
+/* The MEX interface as the stand-in host offers it: the array handle, the
+ * 32-bit dimension type and the operations a module may call, with the C
+ * names and types MATLAB's 64-bit Linux modules link against. Dimensions are
+ * 32-bit signed integers: the plain dimension names are macros for the _700
+ * symbols, which are the ones the libraries define. */
+#ifndef ZELROT_MEXHOST_MEX_H
+#define ZELROT_MEXHOST_MEX_H
+
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* An array owned by the host; modules see it only through a pointer. */
+typedef struct mxArray_tag mxArray;
+
+/* Sizes and dimension counts: 32-bit signed. */
+typedef int mwSize;
+
+/* Matrix library (libmx). */
+bool mxIsSingle(const mxArray *array);
+mwSize mxGetNumberOfDimensions_700(const mxArray *array);
+const mwSize *mxGetDimensions_700(const mxArray *array);
+void *mxGetData(const mxArray *array);
+/* A NUL-terminated copy of a character array's text, or NULL for any other
+ * class. The host owns the copy and releases it when the call ends. */
+char *mxArrayToString(const mxArray *array);
+
+#define mxGetNumberOfDimensions mxGetNumberOfDimensions_700
+#define mxGetDimensions mxGetDimensions_700
+
+/* MEX library (libmex). */
+/* Raises the message as an error and ends the module's call: never returns. */
+void mexErrMsgTxt(const char *message) __attribute__((noreturn));
+int mexPrintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+/* The entry point every module defines. Declared visible here so that a
+ * module built with hidden visibility still exports it. */
+__attribute__((visibility("default"))) void mexFunction(int nlhs, mxArray *plhs[], int nrhs,
+                                                        const mxArray *prhs[]);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,85 @@
+// libmex of the stand-in host: the error and print operations, and the frame
+// that calls a gateway.
+//
+// mexErrMsgTxt leaves the gateway with longjmp back to call_gateway, skipping
+// the gateway's frames without unwinding them. That is the harshest way a host
+// may end a call, it works for modules written in C as well as C++, and in the
+// sanitizer build LeakSanitizer reports anything a gateway still held when it
+// raised its message.
+#include <csetjmp>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "mexhost.h"
+
+namespace {
+
+struct CallState {
+  std::jmp_buf error_exit;
+  mexhost::CallResult result;
+};
+
+thread_local CallState *current_call = nullptr;
+
+// Holds no object with a destructor, so the longjmp from mexErrMsgTxt skips
+// nothing here; nothing it uses is modified after setjmp.
+bool run_until_error(mexhost::Gateway gateway, int nlhs, mxArray *plhs[], int nrhs,
+                     const mxArray *prhs[], CallState *state) {
+  if (setjmp(state->error_exit) != 0) return false;
+  gateway(nlhs, plhs, nrhs, prhs);
+  return true;
+}
+
+}  // namespace
+
+namespace mexhost {
+
+CallResult call_gateway(Gateway gateway, int nlhs, mxArray *plhs[], int nrhs,
+                        const mxArray *prhs[]) {
+  CallState state;
+  CallState *const outer = current_call;
+  current_call = &state;
+  run_until_error(gateway, nlhs, plhs, nrhs, prhs, &state);
+  current_call = outer;
+  release_call_memory();
+  return std::move(state.result);
+}
+
+}  // namespace mexhost
+
+extern "C" {
+
+void mexErrMsgTxt(const char *message) {
+  CallState *const state = current_call;
+  if (state == nullptr) {
+    std::fprintf(stderr, "mexErrMsgTxt outside a call: %s\n", message ? message : "");
+    std::abort();
+  }
+  state->result.error = true;
+  state->result.message = message ? message : "";
+  std::longjmp(state->error_exit, 1);
+}
+
+int mexPrintf(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (length > 0) {
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, again);
+    text.pop_back();
+    if (current_call != nullptr)
+      current_call->result.printed += text;
+    else
+      std::fputs(text.c_str(), stdout);
+  }
+  va_end(again);
+  return length;
+}
+
+}  // extern "C"

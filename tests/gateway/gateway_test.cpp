@@ -1,0 +1,389 @@
+// The built zelrot.mexa64, called through the stand-in host's loader exactly
+// as MATLAB calls it: every message in its order, every array left byte for
+// byte as it was after an error, and every successful call writing what the
+// kernel gives for the same arguments.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mexhost.h"
+#include "rotation.h"
+
+namespace {
+
+using mexhost::Array;
+using mexhost::ClassId;
+
+const char usage_message[] =
+    "5 input arguments required.\n"
+    " Syntax: rot3d(input_image,output_image,[Angle(s)],Interpolation_type,[center])";
+const char too_many_outputs_message[] = "Too many output arguments.";
+const char not_single_message[] = "Input volumes must be single.\n";
+const char dimensions_message[] = "Image volumes must have same dimensions.\n";
+const char interp_message[] =
+    "Unknown interpolation type ... only linear interpolation implemented\n";
+const char volumes_message[] = "Volumes must have same size.\n";
+const char images_message[] = "Images must have same size.\n";
+const char angles_message[] =
+    "Angle(s) must be single, with at least 1 element for an image or 3 for a volume.\n";
+const char center_message[] =
+    "Center must be single, with at least 2 elements for an image or 3 for a volume.\n";
+const char shared_storage_message[] =
+    "Output image must not share storage with the input image.\n";
+
+const mexhost::Module &module() {
+  static const mexhost::Module loaded(ZELROT_MODULE_PATH);
+  return loaded;
+}
+
+// Arrays with recognisable contents: samples drawn from a fixed seed, and a
+// byte pattern that no rotation produces.
+Array random_single(const std::vector<int> &dims, unsigned seed) {
+  Array a(ClassId::Single, dims);
+  std::mt19937 engine(seed);
+  std::uniform_real_distribution<float> value(-100.0f, 100.0f);
+  for (std::size_t i = 0; i < a.size(); ++i) a.data<float>()[i] = value(engine);
+  return a;
+}
+
+Array sentinel(ClassId cls, const std::vector<int> &dims) {
+  Array a(cls, dims);
+  auto *bytes = a.data<unsigned char>();
+  for (std::size_t i = 0; i < a.bytes(); ++i) bytes[i] = static_cast<unsigned char>(i * 37 + 11);
+  return a;
+}
+
+Array singles(const std::vector<float> &values) {
+  Array a(ClassId::Single, {1, static_cast<int>(values.size())});
+  for (std::size_t i = 0; i < values.size(); ++i) a.data<float>()[i] = values[i];
+  return a;
+}
+
+Array doubles(const std::vector<double> &values) {
+  Array a(ClassId::Double, {1, static_cast<int>(values.size())});
+  for (std::size_t i = 0; i < values.size(); ++i) a.data<double>()[i] = values[i];
+  return a;
+}
+
+// One call: the arrays it owns and the input list handed to mexFunction (the
+// same array may appear twice in it).
+struct Call {
+  int nlhs = 0;
+  int nrhs = 5;
+  std::vector<Array> owned;
+  std::vector<const mxArray *> prhs;
+
+  mxArray *own(Array a) {
+    owned.push_back(std::move(a));
+    return owned.back().get();
+  }
+  void set(std::size_t position, Array a) { prhs.at(position) = own(std::move(a)); }
+};
+
+// A valid call on an image (2 sizes) or a volume (3 sizes).
+Call valid_call(const std::vector<int> &dims) {
+  Call c;
+  const bool volume = dims.size() == 3;
+  c.prhs.push_back(c.own(random_single(dims, 1)));
+  c.prhs.push_back(c.own(sentinel(ClassId::Single, dims)));
+  c.prhs.push_back(c.own(volume ? singles({30, 45, 10}) : singles({30})));
+  c.prhs.push_back(c.own(Array("linear")));
+  c.prhs.push_back(c.own(volume ? singles({2.5f, 2, 1.5f}) : singles({3.5f, 2})));
+  return c;
+}
+
+Call image_call() { return valid_call({8, 6}); }
+Call volume_call() { return valid_call({6, 5, 4}); }
+
+std::vector<std::string> contents(const Call &c) {
+  std::vector<std::string> all;
+  for (const Array &a : c.owned)
+    all.emplace_back(a.bytes() == 0 ? "" : std::string(a.data<char>(), a.bytes()));
+  return all;
+}
+
+// ---------------------------------------------------------------------------
+// Calls that end with a message, or with none and nothing written.
+
+struct RefusedCase {
+  const char *name;
+  std::function<Call()> make;
+  const char *printed;
+  const char *message;  // nullptr: the call ends quietly
+};
+
+const RefusedCase refused_cases[] = {
+    // The input count is tested first and alone; the count is printed bare.
+    {"NoInputs", [] { Call c = image_call(); c.nrhs = 0; return c; }, "0", usage_message},
+    {"FourInputs", [] { Call c = image_call(); c.nrhs = 4; return c; }, "4", usage_message},
+    {"SixInputs",
+     [] { Call c = image_call(); c.prhs.push_back(c.own(singles({1}))); c.nrhs = 6; return c; },
+     "6", usage_message},
+    {"FourInputsTwoOutputs",
+     [] { Call c = image_call(); c.nrhs = 4; c.nlhs = 2; return c; }, "4", usage_message},
+    {"FourInputsDoubleImage",
+     [] { Call c = image_call(); c.nrhs = 4; c.set(0, Array(ClassId::Double, {8, 6})); return c; },
+     "4", usage_message},
+    {"TwoOutputs", [] { Call c = image_call(); c.nlhs = 2; return c; }, "",
+     too_many_outputs_message},
+    {"TwoOutputsDoubleImage",
+     [] { Call c = image_call(); c.nlhs = 2; c.set(0, Array(ClassId::Double, {8, 6})); return c; },
+     "", too_many_outputs_message},
+    // Precision of the two images.
+    {"DoubleInput", [] { Call c = image_call(); c.set(0, Array(ClassId::Double, {8, 6})); return c; },
+     "", not_single_message},
+    {"DoubleOutput",
+     [] { Call c = image_call(); c.set(1, sentinel(ClassId::Double, {8, 6})); return c; }, "",
+     not_single_message},
+    {"Int32Output",
+     [] { Call c = image_call(); c.set(1, sentinel(ClassId::Int32, {8, 6})); return c; }, "",
+     not_single_message},
+    {"DoubleInputVolumeOutput",
+     [] {
+       Call c = image_call();
+       c.set(0, Array(ClassId::Double, {8, 6}));
+       c.set(1, sentinel(ClassId::Single, {8, 6, 2}));
+       return c;
+     },
+     "", not_single_message},
+    // Dimension counts, tested before the interpolation text.
+    {"ImageInVolumeOut",
+     [] { Call c = image_call(); c.set(1, sentinel(ClassId::Single, {8, 6, 2})); return c; }, "",
+     dimensions_message},
+    {"VolumeInImageOut",
+     [] { Call c = volume_call(); c.set(1, sentinel(ClassId::Single, {6, 5})); return c; }, "",
+     dimensions_message},
+    {"ImageInVolumeOutWrongInterp",
+     [] {
+       Call c = image_call();
+       c.set(1, sentinel(ClassId::Single, {8, 6, 2}));
+       c.set(3, Array("Linear"));
+       return c;
+     },
+     "", dimensions_message},
+    // The interpolation text: exactly "linear", and only a character array.
+    {"InterpCapitalised", [] { Call c = image_call(); c.set(3, Array("Linear")); return c; }, "",
+     interp_message},
+    {"InterpUpperCase", [] { Call c = image_call(); c.set(3, Array("LINEAR")); return c; }, "",
+     interp_message},
+    {"InterpTrailingBlank", [] { Call c = image_call(); c.set(3, Array("linear ")); return c; }, "",
+     interp_message},
+    {"InterpPrefix", [] { Call c = volume_call(); c.set(3, Array("lin")); return c; }, "",
+     interp_message},
+    {"InterpEmpty", [] { Call c = image_call(); c.set(3, Array("")); return c; }, "",
+     interp_message},
+    {"InterpDouble", [] { Call c = image_call(); c.set(3, doubles({108})); return c; }, "",
+     interp_message},
+    {"InterpSingle", [] { Call c = volume_call(); c.set(3, singles({108})); return c; }, "",
+     interp_message},
+    {"InterpWrongAndSizesDiffer",
+     [] {
+       Call c = image_call();
+       c.set(1, sentinel(ClassId::Single, {8, 5}));
+       c.set(3, Array("LINEAR"));
+       return c;
+     },
+     "", interp_message},
+    {"InterpWrongFourDimensions",
+     [] {
+       Call c = valid_call({4, 3, 2, 2});
+       c.set(1, sentinel(ClassId::Single, {4, 3, 2, 2}));
+       c.set(3, Array("lin"));
+       return c;
+     },
+     "", interp_message},
+    // Sizes.
+    {"Image64x64Against64x32",
+     [] {
+       Call c = valid_call({64, 64});
+       c.set(1, sentinel(ClassId::Single, {64, 32}));
+       return c;
+     },
+     "", images_message},
+    {"ImageFirstSizeDiffers",
+     [] { Call c = image_call(); c.set(1, sentinel(ClassId::Single, {7, 6})); return c; }, "",
+     images_message},
+    {"VolumeThirdSizeDiffers",
+     [] { Call c = volume_call(); c.set(1, sentinel(ClassId::Single, {6, 5, 3})); return c; }, "",
+     volumes_message},
+    {"VolumeFirstSizeDiffers",
+     [] { Call c = volume_call(); c.set(1, sentinel(ClassId::Single, {5, 5, 4})); return c; }, "",
+     volumes_message},
+    {"SizesDifferAndAnglesDouble",
+     [] {
+       Call c = image_call();
+       c.set(1, sentinel(ClassId::Single, {8, 5}));
+       c.set(2, doubles({30}));
+       return c;
+     },
+     "", images_message},
+    // Four dimensions and more: no message, nothing written.
+    {"FourDimensionsEqual",
+     [] {
+       Call c = valid_call({4, 3, 2, 2});
+       c.set(1, sentinel(ClassId::Single, {4, 3, 2, 2}));
+       return c;
+     },
+     "", nullptr},
+    {"FourDimensionsUnequal",
+     [] {
+       Call c = valid_call({4, 3, 2, 2});
+       c.set(1, sentinel(ClassId::Single, {4, 3, 5, 2}));
+       return c;
+     },
+     "", nullptr},
+    {"FourDimensionsBadAngles",
+     [] {
+       Call c = valid_call({4, 3, 2, 2});
+       c.set(1, sentinel(ClassId::Single, {4, 3, 2, 2}));
+       c.set(2, Array(ClassId::Single, {1, 0}));
+       return c;
+     },
+     "", nullptr},
+    // Angle(s) and center: single, and long enough to read.
+    {"AnglesDouble", [] { Call c = image_call(); c.set(2, doubles({30})); return c; }, "",
+     angles_message},
+    {"AnglesInt32", [] { Call c = volume_call(); c.set(2, Array(ClassId::Int32, {1, 3})); return c; },
+     "", angles_message},
+    {"AnglesEmpty",
+     [] { Call c = image_call(); c.set(2, Array(ClassId::Single, {1, 0})); return c; }, "",
+     angles_message},
+    {"VolumeTwoAngles", [] { Call c = volume_call(); c.set(2, singles({30, 45})); return c; }, "",
+     angles_message},
+    {"CenterDouble", [] { Call c = image_call(); c.set(4, doubles({3, 2})); return c; }, "",
+     center_message},
+    {"CenterEmpty",
+     [] { Call c = volume_call(); c.set(4, Array(ClassId::Single, {0, 3})); return c; }, "",
+     center_message},
+    {"ImageOneCenterValue", [] { Call c = image_call(); c.set(4, singles({3})); return c; }, "",
+     center_message},
+    {"VolumeTwoCenterValues", [] { Call c = volume_call(); c.set(4, singles({3, 2})); return c; },
+     "", center_message},
+    // The same array as input and output.
+    {"ImageSharedStorage", [] { Call c = image_call(); c.prhs[1] = c.prhs[0]; return c; }, "",
+     shared_storage_message},
+    {"VolumeSharedStorage", [] { Call c = volume_call(); c.prhs[1] = c.prhs[0]; return c; }, "",
+     shared_storage_message},
+};
+
+void PrintTo(const RefusedCase &c, std::ostream *os) { *os << c.name; }
+
+class Refused : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(Refused, GivesItsMessageAndWritesNothing) {
+  const RefusedCase &param = GetParam();
+  Call c = param.make();
+  const std::vector<std::string> before = contents(c);
+  mxArray *plhs[2] = {nullptr, nullptr};
+
+  const mexhost::CallResult result = module().call(c.nlhs, plhs, c.nrhs, c.prhs.data());
+
+  EXPECT_EQ(result.printed, param.printed);
+  if (param.message == nullptr) {
+    EXPECT_FALSE(result.error) << result.message;
+  } else {
+    EXPECT_TRUE(result.error);
+    EXPECT_EQ(result.message, param.message);
+  }
+  EXPECT_TRUE(contents(c) == before) << "an array changed";
+  EXPECT_EQ(plhs[0], nullptr);
+  EXPECT_EQ(plhs[1], nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gateway, Refused, testing::ValuesIn(refused_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Valid calls: the output holds exactly what the kernel gives.
+
+struct RotationCase {
+  const char *name;
+  std::vector<int> dims;
+  std::vector<float> angles;  // the kernel sees the first one (image) or three (volume)
+  std::vector<float> center;  // the kernel sees the first two (image) or three (volume)
+  int nlhs;
+};
+
+const RotationCase rotation_cases[] = {
+    {"Image64x32", {64, 32}, {30}, {20.5f, 10.25f}, 0},
+    {"Image64x32OneOutput", {64, 32}, {-73.5f}, {31, 15.5f}, 1},
+    {"ImageExtraAnglesAndCenter", {64, 32}, {17.25f, 90, 45}, {40, 12.75f, 1000}, 0},
+    {"Volume", {12, 10, 8}, {30, 45, 10}, {5.5f, 4, 3.25f}, 0},
+    {"VolumeOneOutputExtraElements", {12, 10, 8}, {-20, 135.5f, 61, 99}, {6, 4.5f, 3, -7}, 1},
+};
+
+void PrintTo(const RotationCase &c, std::ostream *os) { *os << c.name; }
+
+class Rotation : public testing::TestWithParam<RotationCase> {};
+
+TEST_P(Rotation, WritesWhatTheKernelGives) {
+  const RotationCase &param = GetParam();
+  Call c;
+  c.nlhs = param.nlhs;
+  const mxArray *input = c.own(random_single(param.dims, 7));
+  c.prhs = {input, c.own(sentinel(ClassId::Single, param.dims)), c.own(singles(param.angles)),
+            c.own(Array("linear")), c.own(singles(param.center))};
+  std::vector<std::string> before = contents(c);
+
+  const float *in = static_cast<const float *>(mxGetData(input));
+  std::vector<float> expected(mexhost::element_count(input));
+  const std::vector<int> &d = param.dims;
+  const std::vector<float> &a = param.angles, &p = param.center;
+  if (d.size() == 2)
+    rot2d(in, expected.data(), d[0], d[1], a[0], 'l', p[0], p[1]);
+  else
+    rot3d(in, expected.data(), d[0], d[1], d[2], a[0], a[1], a[2], 'l', p[0], p[1], p[2]);
+
+  mxArray *plhs[1] = {nullptr};
+  const mexhost::CallResult result = module().call(c.nlhs, plhs, 5, c.prhs.data());
+
+  EXPECT_FALSE(result.error) << result.message;
+  EXPECT_EQ(result.printed, "");
+  EXPECT_EQ(plhs[0], nullptr);
+  EXPECT_EQ(std::memcmp(mxGetData(c.prhs[1]), expected.data(), expected.size() * sizeof(float)),
+            0);
+  before[1] = contents(c)[1];
+  EXPECT_TRUE(contents(c) == before) << "an input changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Gateway, Rotation, testing::ValuesIn(rotation_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The 64x32 cases above would not notice swapped sizes if the image were too
+// regular for them to matter; this one shows they do.
+TEST(RotationFixture, SwappedImageSizesGiveAnotherResult) {
+  const Array input = random_single({64, 32}, 7);
+  std::vector<float> right(input.size()), swapped(input.size());
+  rot2d(input.data<float>(), right.data(), 64, 32, 30, 'l', 20.5f, 10.25f);
+  rot2d(input.data<float>(), swapped.data(), 32, 64, 30, 'l', 20.5f, 10.25f);
+  EXPECT_NE(std::memcmp(right.data(), swapped.data(), right.size() * sizeof(float)), 0);
+}
+
+// Distinct empty arrays may both have null storage; that is no sharing.
+class EmptyArrays : public testing::TestWithParam<std::vector<int>> {};
+
+TEST_P(EmptyArrays, AreAcceptedAndNothingHappens) {
+  Call c = valid_call(GetParam());
+  c.set(0, Array(ClassId::Single, GetParam()));
+  c.set(1, Array(ClassId::Single, GetParam()));
+  mxArray *plhs[1] = {nullptr};
+  const mexhost::CallResult result = module().call(0, plhs, 5, c.prhs.data());
+  EXPECT_FALSE(result.error) << result.message;
+  EXPECT_EQ(result.printed, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Gateway, EmptyArrays,
+                         testing::Values(std::vector<int>{0, 0}, std::vector<int>{0, 7},
+                                         std::vector<int>{5, 0, 3}),
+                         [](const auto &info) {
+                           std::string name = "Size";
+                           for (int d : info.param) name += "_" + std::to_string(d);
+                           return name;
+                         });
+
+}  // namespace

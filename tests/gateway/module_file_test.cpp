@@ -1,0 +1,98 @@
+// The built module file as MATLAB's loader sees it, read with readelf: an ELF
+// shared object named zelrot.mexa64 that needs libmx, libmex and libmat,
+// exports mexFunction@@MEX and nothing else, keeps the kernels local and
+// carries no run path.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string module_path = ZELROT_MODULE_PATH;
+
+std::string readelf(const std::string &options) {
+  const std::string command =
+      std::string(ZELROT_READELF) + " -W " + options + " '" + module_path + "' 2>&1";
+  FILE *pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::string text;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0) << command << "\n" << text;
+  return text;
+}
+
+std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// One row of a readelf symbol table: Num Value Size Type Bind Vis Ndx Name.
+struct Symbol {
+  std::string type, bind, ndx, name;
+};
+
+std::vector<Symbol> symbols(const std::string &options) {
+  std::vector<Symbol> table;
+  for (const std::string &line : lines_of(readelf(options))) {
+    std::istringstream row(line);
+    std::string num, value, size, visibility;
+    Symbol s;
+    if (!(row >> num >> value >> size >> s.type >> s.bind >> visibility >> s.ndx)) continue;
+    if (num == "Num:" || num.back() != ':') continue;
+    row >> s.name;  // the first entry has no name
+    table.push_back(s);
+  }
+  return table;
+}
+
+bool names_kernel(const std::string &name) {
+  return name.find("rot2d") != std::string::npos || name.find("rot3d") != std::string::npos ||
+         name.find("sincos") != std::string::npos;
+}
+
+TEST(ModuleFile, IsSharedObjectNamedForMatlab64BitLinux) {
+  EXPECT_EQ(module_path.substr(module_path.rfind('/') + 1), "zelrot.mexa64");
+  const std::string header = readelf("-h");
+  EXPECT_NE(header.find("ELF64"), std::string::npos) << header;
+  EXPECT_NE(header.find("DYN (Shared object file)"), std::string::npos) << header;
+  EXPECT_NE(header.find("X86-64"), std::string::npos) << header;
+}
+
+TEST(ModuleFile, NeedsTheHostLibrariesAndHasNoRunPath) {
+  const std::string dynamic = readelf("-d");
+  for (const char *lib : {"libmx.so", "libmex.so", "libmat.so"})
+    EXPECT_NE(dynamic.find(std::string("(NEEDED)             Shared library: [") + lib + "]"),
+              std::string::npos)
+        << lib << " missing from\n" << dynamic;
+  EXPECT_EQ(dynamic.find("(RPATH)"), std::string::npos) << dynamic;
+  EXPECT_EQ(dynamic.find("(RUNPATH)"), std::string::npos) << dynamic;
+}
+
+TEST(ModuleFile, ExportsOnlyMexFunctionWithVersionMex) {
+  std::vector<std::string> exported;
+  for (const Symbol &s : symbols("--dyn-syms")) {
+    if (s.ndx == "UND" || s.bind == "LOCAL") continue;
+    // The linker's marker for the version definition itself.
+    if (s.ndx == "ABS" && s.name == "MEX") continue;
+    exported.push_back(s.name + " " + s.type);
+  }
+  EXPECT_EQ(exported, std::vector<std::string>{"mexFunction@@MEX FUNC"});
+}
+
+TEST(ModuleFile, KernelsAreLocal) {
+  for (const Symbol &s : symbols("--dyn-syms"))
+    EXPECT_FALSE(names_kernel(s.name) && s.ndx != "UND") << s.name << " is exported";
+  for (const Symbol &s : symbols("--syms"))
+    if (names_kernel(s.name) && s.ndx != "UND") {
+      EXPECT_EQ(s.bind, "LOCAL") << s.name;
+    }
+}
+
+}  // namespace
