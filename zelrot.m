@@ -1,0 +1,92 @@
+function zelrot(varargin)
+%ZELROT  Rotate a single-precision image or volume, in place, bit-reproducibly.
+%   ZELROT(INPUT_IMAGE, OUTPUT_IMAGE, ANGLES, 'linear', CENTER)
+%
+%   Turns INPUT_IMAGE about CENTER and writes the result into the storage of
+%   OUTPUT_IMAGE, which you allocate beforehand. Nothing is returned.
+%     2-D image:  one angle, bilinear interpolation.
+%     3-D volume: three z-x-z Euler angles, trilinear interpolation.
+%   Arrays with 4 or more dimensions are left alone: no message, nothing
+%   written.
+%
+%   Arguments
+%     INPUT_IMAGE   single, 2-D (image) or 3-D (volume). Only read.
+%     OUTPUT_IMAGE  single, the same size as INPUT_IMAGE. Overwritten in
+%                   place with the rotated image or volume.
+%     ANGLES        single, in degrees. 2-D: ANGLES(1) is the angle phi.
+%                   3-D: [phi psi theta], in that order (theta, the turn
+%                   about x, comes third). Extra elements are ignored.
+%     'linear'      the interpolation; exactly this text, lower case.
+%     CENTER        single, the centre of rotation in samples counted from 0:
+%                   [cx cy] for an image, [cx cy cz] for a volume. The centre
+%                   of an N-sample axis is (N-1)/2; subtract 1 from a
+%                   1-based index. It may lie anywhere, even outside the array.
+%
+%   Conventions that trip people up
+%     - The first array dimension is x, the second y, the third z: sample
+%       (x, y, z) is A(x+1, y+1, z+1). Shown with imshow(A), x runs down
+%       the rows and y across the columns, so a positive 2-D angle turns
+%       the picture anticlockwise on screen.
+%     - Angles are in degrees.
+%     - The sense of a turn: a positive turn about z (and the 2-D angle)
+%       carries +x towards +y; a positive turn about x carries +y towards +z.
+%     - 3-D order (z-x-z Euler angles about the array's fixed axes): first
+%       phi about z, then theta about x, then psi about z. With theta = 0
+%       the two turns about z add up to one turn by phi + psi.
+%     - Every output sample whose source position lies outside the input
+%       becomes 0. There is no clamping, wrapping or other fill value.
+%     - The 2-D call takes its sine and cosine from plain sin/cos, so
+%       90 degrees is not an exact quarter turn: values move by about one
+%       unit in the last place and some border samples become 0. The 3-D
+%       call uses exact values at 0, 30, 45, 60, 90, ... 330 degrees (the
+%       multiples of 30 and 45 below 360), so there a quarter turn about a
+%       whole-numbered centre moves samples exactly. -90 and 360 are not in
+%       that table.
+%
+%   In-place write: allocate OUTPUT_IMAGE fresh
+%     The module writes straight into OUTPUT_IMAGE's storage. Every variable
+%     that shares that storage sees the write: after B = zeros(...); C = B;
+%     a call with B as OUTPUT_IMAGE changes C as well. So allocate the output
+%     fresh for each call and do not copy it beforehand:
+%       out = zeros(size(in), 'single');
+%       zelrot(in, out, single(30), 'linear', single((size(in) - 1) / 2));
+%     Passing the input itself (or a copy of it that still shares its
+%     storage) as OUTPUT_IMAGE is refused with a message.
+%
+%   Example, a volume
+%     vol = rand(64, 64, 64, 'single');
+%     out = zeros(size(vol), 'single');
+%     zelrot(vol, out, single([90 0 0]), 'linear', single([31.5 31.5 31.5]));
+%
+%   Messages (checked in this order; OUTPUT_IMAGE is untouched by any of them)
+%     A call without exactly 5 inputs first prints the number of inputs it
+%     got (a bare number, no newline), then raises
+%       5 input arguments required.
+%        Syntax: rot3d(input_image,output_image,[Angle(s)],Interpolation_type,[center])
+%     Too many output arguments.          (more than one output asked for)
+%     Input volumes must be single.       (argument 1 or 2 not single)
+%     Image volumes must have same dimensions.   (2-D with 3-D)
+%     Unknown interpolation type ... only linear interpolation implemented
+%     Volumes must have same size.        (3-D, sizes differ)
+%     Images must have same size.         (2-D, sizes differ)
+%     Output image must not share storage with the input image.
+%     Angle(s) must be single, with at least 1 element for an image or 3 for a volume.
+%     Center must be single, with at least 2 elements for an image or 3 for a volume.
+%   Octave shows each message prefixed with "zelrot: ".
+%
+%   Results are fixed to the bit: every single-precision product and sum is
+%   rounded on its own, so the same inputs give the same output samples on
+%   any 64-bit x86 machine, whichever vector unit it has. Only the sine and
+%   cosine of an angle outside the exact table come from the platform's
+%   math library.
+%
+%   See also BUILD_ZELROT.
+
+% This body runs only when the compiled module is missing: a module
+% (zelrot.mex, zelrot.mexa64, ...) in the same folder takes precedence over
+% this file, which then serves only as its help text.
+error('zelrot:noModule', ...
+      ['zelrot: the compiled module was not found ahead of %s on the path. ' ...
+       'Run build_zelrot in that folder (or put the folder holding the module first on the path).'], ...
+      mfilename('fullpath'));
+end
