@@ -1,15 +1,424 @@
 // The entry points rot2d and rot3d: they choose, on every call, the fastest
 // form of each kernel that this processor runs, and every form gives exactly
 // the result of the reference form in rotation.cpp.
+//
+// The AVX2 forms take eight output samples of a row per step. They do the
+// reference's arithmetic lane by lane: the same operations in the same
+// grouping, separate multiplies and adds (never fused), and the same range
+// tests, so every sample comes out bit for bit as the reference gives it.
+// Input samples are loaded with masked gathers whose lanes are on only where
+// the reference reads, so nothing outside the input, and no neighbour beyond
+// a last index, is ever touched. Only this file holds vector code, and it
+// needs no compiler flags: the instruction set is chosen per function.
+#include "rotation_fast.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include "rotation.h"
+
+#if ZELROT_HAVE_AVX2_FORM
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
+bool cpu_has_avx2() {
+#if ZELROT_HAVE_AVX2_FORM
+  unsigned eax, ebx, ecx, edx;
+  if (__get_cpuid_max(0, nullptr) < 7) return false;
+  __cpuid(1, eax, ebx, ecx, edx);
+  const unsigned osxsave = 1u << 27;
+  const unsigned avx = 1u << 28;
+  if ((ecx & (osxsave | avx)) != (osxsave | avx)) return false;
+  // XCR0 bits 1 and 2: the system saves the SSE and the AVX register state.
+  unsigned xcr0_lo, xcr0_hi;
+  __asm__ volatile("xgetbv" : "=a"(xcr0_lo), "=d"(xcr0_hi) : "c"(0));
+  (void)xcr0_hi;
+  if ((xcr0_lo & 0x6u) != 0x6u) return false;
+  __cpuid_count(7, 0, eax, ebx, ecx, edx);
+  return (ebx & (1u << 5)) != 0;
+#else
+  return false;
+#endif
+}
+
+#if ZELROT_HAVE_AVX2_FORM
+
+// AVX2 without FMA, so that no product and sum can be contracted into a
+// fused multiply-add. A file compiled for a processor that has FMA (which
+// no shipped build does) cannot drop it per function, so there contraction
+// is switched off for the file instead.
+#if defined(__FMA__)
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#else
+#pragma GCC optimize("fp-contract=off")
+#endif
+#define ZELROT_AVX2 __attribute__((target("avx2")))
+#else
+#define ZELROT_AVX2 __attribute__((target("avx2,no-fma")))
+#endif
+
+namespace {
+
+constexpr std::ptrdiff_t max_axis = std::ptrdiff_t{1} << 24;
+constexpr std::ptrdiff_t max_gather_index = 0x7fffffff;
+
+// The reference's NaN (the default quiet NaN) and the lane numbers.
+inline ZELROT_AVX2 __m256 quiet_nan8() {
+  return _mm256_set1_ps(std::numeric_limits<float>::quiet_NaN());
+}
+inline ZELROT_AVX2 __m256i lane_numbers() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+
+// Lanes whose x (x0 + lane) is below nx: the lanes of a row's last step
+// that hold output samples.
+inline ZELROT_AVX2 __m256 lanes_below(std::ptrdiff_t remaining) {
+  const int n = remaining < 8 ? static_cast<int>(remaining) : 8;
+  return _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(n), lane_numbers()));
+}
+
+// In range as the reference tests it: !(s < 0 || s > last), true for NaN.
+inline ZELROT_AVX2 __m256 in_range(__m256 s, __m256 last) {
+  return _mm256_and_ps(_mm256_cmp_ps(s, _mm256_setzero_ps(), _CMP_NLT_UQ),
+                       _mm256_cmp_ps(s, last, _CMP_NGT_UQ));
+}
+
+inline ZELROT_AVX2 __m256 gather(const float *in, __m256i index, __m256i mask) {
+  return _mm256_mask_i32gather_ps(_mm256_setzero_ps(), in, index, _mm256_castsi256_ps(mask), 4);
+}
+
+inline ZELROT_AVX2 void store_lanes(float *out, __m256 v, std::ptrdiff_t remaining) {
+  if (remaining >= 8) {
+    _mm256_storeu_ps(out, v);
+  } else {
+    _mm256_maskstore_ps(out, _mm256_castps_si256(lanes_below(remaining)), v);
+  }
+}
+
+// True when every running sum dx_k = fl(dx_{k-1} + 1), dx_0 = -cx, for k up
+// to nx, equals -cx + k exactly, so the lanes of a step can be formed by
+// adding 8 to those of the step before. Each -cx + k is a multiple of g, the
+// largest power of two (at most 1) that divides cx; a multiple of g below
+// 2^24 * g in magnitude is a float. A rounded double sum can only make the
+// test fail where it would hold, never the reverse.
+bool running_sums_exact(float cx, std::ptrdiff_t nx) {
+  if (!std::isfinite(cx)) return false;
+  double g = 1.0;
+  if (cx != 0.0f) {
+    int e;
+    const double m = std::frexp(static_cast<double>(cx), &e);  // |m| in [0.5, 1)
+    const std::int64_t significand = static_cast<std::int64_t>(std::fabs(m) * 0x1p24);
+    const int low_bit = __builtin_ctzll(static_cast<unsigned long long>(significand));
+    const int p = e - 24 + low_bit;
+    g = p < 0 ? std::ldexp(1.0, p) : 1.0;
+  }
+  return std::fabs(static_cast<double>(cx)) + static_cast<double>(nx) < 0x1p24 * g;
+}
+
+// Constants of one rot2d call, broadcast.
+struct Rot2dLanes {
+  __m256 cos_phi, sin_phi, cx, cy, lastx, lasty;
+  __m256i nx, lastxi, lastyi;
+};
+
+// Eight output samples of rot2d, given dx per lane and the row's sin*dy and
+// cos*dy; `active` marks the lanes that hold output samples.
+inline ZELROT_AVX2 __m256 rot2d_step(const float *in, const Rot2dLanes &c, __m256 dx,
+                                     __m256 sin_dy, __m256 cos_dy, __m256 active) {
+  const __m256 sx = _mm256_add_ps(_mm256_add_ps(c.cx, _mm256_mul_ps(c.cos_phi, dx)), sin_dy);
+  const __m256 sy = _mm256_add_ps(_mm256_sub_ps(c.cy, _mm256_mul_ps(c.sin_phi, dx)), cos_dy);
+  const __m256 live =
+      _mm256_and_ps(active, _mm256_and_ps(in_range(sx, c.lastx), in_range(sy, c.lasty)));
+  if (_mm256_movemask_ps(live) == 0) return _mm256_setzero_ps();
+  const __m256 nan_lanes = _mm256_and_ps(live, _mm256_cmp_ps(sx, sy, _CMP_UNORD_Q));
+  const __m256 read = _mm256_andnot_ps(nan_lanes, live);
+  const __m256 nan_out = _mm256_and_ps(nan_lanes, quiet_nan8());
+  if (_mm256_movemask_ps(read) == 0) return nan_out;
+
+  // Lanes not read convert 0, so every conversion sees a value in [0, 2^24].
+  const __m256 sxr = _mm256_and_ps(sx, read);
+  const __m256 syr = _mm256_and_ps(sy, read);
+  const __m256i ix = _mm256_cvttps_epi32(sxr);
+  const __m256i iy = _mm256_cvttps_epi32(syr);
+  const __m256 fx = _mm256_sub_ps(sxr, _mm256_cvtepi32_ps(ix));
+  const __m256 fy = _mm256_sub_ps(syr, _mm256_cvtepi32_ps(iy));
+
+  const __m256i has_right = _mm256_cmpgt_epi32(c.lastxi, ix);
+  const __m256i has_next_row = _mm256_cmpgt_epi32(c.lastyi, iy);
+  const __m256i m00 = _mm256_castps_si256(read);
+  const __m256i m10 = _mm256_and_si256(m00, has_right);
+  const __m256i m01 = _mm256_and_si256(m00, has_next_row);
+  const __m256i m11 = _mm256_and_si256(m01, has_right);
+  const __m256i k = _mm256_add_epi32(ix, _mm256_mullo_epi32(iy, c.nx));
+  const __m256i k01 = _mm256_add_epi32(k, c.nx);
+
+  const __m256 c00 = gather(in, k, m00);
+  const __m256 c10 = gather(in, _mm256_add_epi32(k, _mm256_set1_epi32(1)), m10);
+  const __m256 c01 = gather(in, k01, m01);
+  const __m256 c11 = gather(in, _mm256_add_epi32(k01, _mm256_set1_epi32(1)), m11);
+
+  // Without a right neighbour r0 = C00, r1 = C01; without a next row r1 = 0
+  // (C01 and C11 came back as +0 from their gathers).
+  const __m256 r0 = _mm256_blendv_ps(
+      c00, _mm256_add_ps(c00, _mm256_mul_ps(fx, _mm256_sub_ps(c10, c00))),
+      _mm256_castsi256_ps(m10));
+  const __m256 r1 = _mm256_blendv_ps(
+      c01, _mm256_add_ps(c01, _mm256_mul_ps(fx, _mm256_sub_ps(c11, c01))),
+      _mm256_castsi256_ps(m11));
+  const __m256 value = _mm256_add_ps(r0, _mm256_mul_ps(fy, _mm256_sub_ps(r1, r0)));
+  return _mm256_or_ps(_mm256_and_ps(value, read), nan_out);
+}
+
+// rot3d's whole relative coordinate: x - c truncated toward zero, as a float;
+// a difference outside the 64-bit index range stays as it is when finite and
+// becomes 0 when it is not (as in the reference form).
+inline float whole_difference(std::ptrdiff_t x, float c) {
+  const float d = static_cast<float>(x) - c;
+  if (d > -0x1p63f && d < 0x1p63f) {
+    return static_cast<float>(static_cast<std::int64_t>(d));
+  }
+  return std::isfinite(d) ? d : 0.0f;
+}
+
+// The same for eight x at once. Rounding toward zero is the integer round
+// trip for |d| < 2^63 and leaves larger (already whole) values alone; adding
+// +0 turns the -0 it gives for d in (-1, 0) into the +0 of the round trip.
+inline ZELROT_AVX2 __m256 whole_difference8(__m256 x, __m256 c) {
+  const __m256 d = _mm256_sub_ps(x, c);
+  const __m256 whole =
+      _mm256_add_ps(_mm256_round_ps(d, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC), _mm256_setzero_ps());
+  const __m256 magnitude = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), d);
+  const __m256 finite =
+      _mm256_cmp_ps(magnitude, _mm256_set1_ps(std::numeric_limits<float>::infinity()), _CMP_LT_OQ);
+  return _mm256_and_ps(whole, finite);
+}
+
+// Constants of one rot3d call, broadcast.
+struct Rot3dLanes {
+  __m256 m11, m21, m31, cx, cy, cz, lastx, lasty, lastz;
+  __m256i nx, nxy, lastxi, lastyi, lastzi;
+};
+
+// Eight output samples of rot3d, given dx per lane and the row constants
+// m_2 * dy (a_y) and m_3 * dz (a_z) of each source coordinate.
+inline ZELROT_AVX2 __m256 rot3d_step(const float *in, const Rot3dLanes &c, __m256 dx, __m256 ay_x,
+                                     __m256 az_x, __m256 ay_y, __m256 az_y, __m256 ay_z,
+                                     __m256 az_z, __m256 active) {
+  const __m256 sx = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c.m11, dx), c.cx), ay_x), az_x);
+  const __m256 sy = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c.m21, dx), c.cy), ay_y), az_y);
+  const __m256 sz = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c.m31, dx), c.cz), ay_z), az_z);
+  const __m256 live = _mm256_and_ps(
+      _mm256_and_ps(active, in_range(sx, c.lastx)),
+      _mm256_and_ps(in_range(sy, c.lasty), in_range(sz, c.lastz)));
+  if (_mm256_movemask_ps(live) == 0) return _mm256_setzero_ps();
+  const __m256 any_nan =
+      _mm256_or_ps(_mm256_cmp_ps(sx, sy, _CMP_UNORD_Q), _mm256_cmp_ps(sz, sz, _CMP_UNORD_Q));
+  const __m256 nan_lanes = _mm256_and_ps(live, any_nan);
+  const __m256 read = _mm256_andnot_ps(nan_lanes, live);
+  const __m256 nan_out = _mm256_and_ps(nan_lanes, quiet_nan8());
+  if (_mm256_movemask_ps(read) == 0) return nan_out;
+
+  const __m256 sxr = _mm256_and_ps(sx, read);
+  const __m256 syr = _mm256_and_ps(sy, read);
+  const __m256 szr = _mm256_and_ps(sz, read);
+  const __m256i ix = _mm256_cvttps_epi32(sxr);
+  const __m256i iy = _mm256_cvttps_epi32(syr);
+  const __m256i iz = _mm256_cvttps_epi32(szr);
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256 fx = _mm256_sub_ps(sxr, _mm256_cvtepi32_ps(ix));
+  const __m256 fy = _mm256_sub_ps(syr, _mm256_cvtepi32_ps(iy));
+  const __m256 fz = _mm256_sub_ps(szr, _mm256_cvtepi32_ps(iz));
+  const __m256 gx = _mm256_sub_ps(one, fx);
+  const __m256 gy = _mm256_sub_ps(one, fy);
+  const __m256 gz = _mm256_sub_ps(one, fz);
+
+  const __m256i r = _mm256_castps_si256(read);
+  const __m256i rx = _mm256_andnot_si256(_mm256_cmpeq_epi32(ix, c.lastxi), r);
+  const __m256i ry = _mm256_andnot_si256(_mm256_cmpeq_epi32(iy, c.lastyi), r);
+  const __m256i rz = _mm256_andnot_si256(_mm256_cmpeq_epi32(iz, c.lastzi), r);
+  const __m256i rxy = _mm256_and_si256(rx, ry);
+  const __m256i k = _mm256_add_epi32(
+      _mm256_add_epi32(ix, _mm256_mullo_epi32(iy, c.nx)), _mm256_mullo_epi32(iz, c.nxy));
+  const __m256i one_i = _mm256_set1_epi32(1);
+  const __m256i k010 = _mm256_add_epi32(k, c.nx);
+  const __m256i k001 = _mm256_add_epi32(k, c.nxy);
+  const __m256i k011 = _mm256_add_epi32(k001, c.nx);
+
+  // A neighbour that is not read is the substitute +0, as the gathers give.
+  const __m256 c000 = gather(in, k, r);
+  const __m256 c100 = gather(in, _mm256_add_epi32(k, one_i), rx);
+  const __m256 c010 = gather(in, k010, ry);
+  const __m256 c110 = gather(in, _mm256_add_epi32(k010, one_i), rxy);
+  const __m256 c001 = gather(in, k001, _mm256_and_si256(rz, r));
+  const __m256 c101 = gather(in, _mm256_add_epi32(k001, one_i), _mm256_and_si256(rz, rx));
+  const __m256 c011 = gather(in, k011, _mm256_and_si256(rz, ry));
+  const __m256 c111 = gather(in, _mm256_add_epi32(k011, one_i), _mm256_and_si256(rz, rxy));
+
+  const __m256 l00 = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(c100, c000), fx), c000);
+  const __m256 l10 = _mm256_add_ps(_mm256_mul_ps(c010, gx), _mm256_mul_ps(c110, fx));
+  const __m256 l01 = _mm256_add_ps(_mm256_mul_ps(c001, gx), _mm256_mul_ps(c101, fx));
+  const __m256 l11 = _mm256_add_ps(_mm256_mul_ps(c011, gx), _mm256_mul_ps(c111, fx));
+  const __m256 p0 = _mm256_add_ps(_mm256_mul_ps(l00, gy), _mm256_mul_ps(l10, fy));
+  const __m256 p1 = _mm256_add_ps(_mm256_mul_ps(l01, gy), _mm256_mul_ps(l11, fy));
+  const __m256 value = _mm256_add_ps(_mm256_mul_ps(p0, gz), _mm256_mul_ps(p1, fz));
+  return _mm256_or_ps(_mm256_and_ps(value, read), nan_out);
+}
+
+}  // namespace
+
+ZELROT_AVX2 void rot2d_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                            std::ptrdiff_t ny, float phi, char interp, float cx, float cy) {
+  float sin_phi;
+  float cos_phi;
+  trig_sincos(phi, &sin_phi, &cos_phi);
+  if (interp != 'l') return;
+  if (ny < 1 || nx < 1) return;
+  if (nx > max_axis || ny > max_axis || nx * ny > max_gather_index) {
+    rot2d_reference(input_image, output_image, nx, ny, phi, interp, cx, cy);
+    return;
+  }
+
+  Rot2dLanes c;
+  c.cos_phi = _mm256_set1_ps(cos_phi);
+  c.sin_phi = _mm256_set1_ps(sin_phi);
+  c.cx = _mm256_set1_ps(cx);
+  c.cy = _mm256_set1_ps(cy);
+  c.lastx = _mm256_set1_ps(static_cast<float>(nx - 1));
+  c.lasty = _mm256_set1_ps(static_cast<float>(ny - 1));
+  c.nx = _mm256_set1_epi32(static_cast<int>(nx));
+  c.lastxi = _mm256_set1_epi32(static_cast<int>(nx - 1));
+  c.lastyi = _mm256_set1_epi32(static_cast<int>(ny - 1));
+
+  // dx runs through the same sums on every row. The first eight are formed
+  // as the reference forms them; when the later ones are exact they follow by
+  // adding 8 per step, otherwise they are summed one by one.
+  const bool exact = running_sums_exact(cx, nx);
+  alignas(32) float first_dx[8];
+  float d = -cx;
+  for (int lane = 0; lane < 8; ++lane) {
+    first_dx[lane] = d;
+    d = d + 1.0f;
+  }
+  const __m256 first = _mm256_load_ps(first_dx);
+  const __m256 eight = _mm256_set1_ps(8.0f);
+
+  float *out = output_image;
+  float dy = -cy;
+  for (std::ptrdiff_t y = 0; y < ny; ++y) {
+    const __m256 sin_dy = _mm256_set1_ps(sin_phi * dy);
+    const __m256 cos_dy = _mm256_set1_ps(cos_phi * dy);
+    __m256 dx = first;
+    float dx_sum = -cx;
+    for (std::ptrdiff_t x0 = 0; x0 < nx; x0 += 8) {
+      const std::ptrdiff_t remaining = nx - x0;
+      if (!exact) {
+        alignas(32) float sums[8];
+        for (int lane = 0; lane < 8; ++lane) {
+          sums[lane] = dx_sum;
+          dx_sum = dx_sum + 1.0f;
+        }
+        dx = _mm256_load_ps(sums);
+      }
+      store_lanes(out, rot2d_step(input_image, c, dx, sin_dy, cos_dy, lanes_below(remaining)),
+                  remaining);
+      out += remaining < 8 ? remaining : 8;
+      dx = _mm256_add_ps(dx, eight);
+    }
+    dy = dy + 1.0f;
+  }
+}
+
+ZELROT_AVX2 void rot3d_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                            std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi,
+                            float theta, char interp, float cx, float cy, float cz) {
+  float sin_phi, cos_phi, sin_psi, cos_psi, sin_theta, cos_theta;
+  angle_sincos(phi, &sin_phi, &cos_phi);
+  angle_sincos(psi, &sin_psi, &cos_psi);
+  angle_sincos(theta, &sin_theta, &cos_theta);
+  if (interp != 'l') return;
+  if (nz < 1 || ny < 1 || nx < 1) return;
+  if (nx > max_axis || ny > max_axis || nz > max_axis || nx * ny > max_gather_index ||
+      nx * ny * nz > max_gather_index) {
+    rot3d_reference(input_image, output_image, nx, ny, nz, phi, psi, theta, interp, cx, cy, cz);
+    return;
+  }
+
+  // The coefficients exactly as the reference forms them.
+  const float m11 = cos_psi * cos_phi - (cos_theta * sin_psi) * sin_phi;
+  const float m12 = (cos_theta * cos_psi) * sin_phi + sin_psi * cos_phi;
+  const float m13 = sin_theta * sin_phi;
+  const float m21 = -(cos_psi * sin_phi) - (cos_theta * sin_psi) * cos_phi;
+  const float m22 = (cos_theta * cos_psi) * cos_phi - sin_psi * sin_phi;
+  const float m23 = sin_theta * cos_phi;
+  const float m31 = sin_theta * sin_psi;
+  const float m32 = -(sin_theta * cos_psi);
+  const float m33 = cos_theta;
+
+  Rot3dLanes c;
+  c.m11 = _mm256_set1_ps(m11);
+  c.m21 = _mm256_set1_ps(m21);
+  c.m31 = _mm256_set1_ps(m31);
+  c.cx = _mm256_set1_ps(cx);
+  c.cy = _mm256_set1_ps(cy);
+  c.cz = _mm256_set1_ps(cz);
+  c.lastx = _mm256_set1_ps(static_cast<float>(nx - 1));
+  c.lasty = _mm256_set1_ps(static_cast<float>(ny - 1));
+  c.lastz = _mm256_set1_ps(static_cast<float>(nz - 1));
+  c.nx = _mm256_set1_epi32(static_cast<int>(nx));
+  c.nxy = _mm256_set1_epi32(static_cast<int>(nx * ny));
+  c.lastxi = _mm256_set1_epi32(static_cast<int>(nx - 1));
+  c.lastyi = _mm256_set1_epi32(static_cast<int>(ny - 1));
+  c.lastzi = _mm256_set1_epi32(static_cast<int>(nz - 1));
+  const __m256i lanes = lane_numbers();
+
+  float *out = output_image;
+  for (std::ptrdiff_t z = 0; z < nz; ++z) {
+    const float dz = whole_difference(z, cz);
+    const __m256 az_x = _mm256_set1_ps(m13 * dz);
+    const __m256 az_y = _mm256_set1_ps(m23 * dz);
+    const __m256 az_z = _mm256_set1_ps(m33 * dz);
+    for (std::ptrdiff_t y = 0; y < ny; ++y) {
+      const float dy = whole_difference(y, cy);
+      const __m256 ay_x = _mm256_set1_ps(m12 * dy);
+      const __m256 ay_y = _mm256_set1_ps(m22 * dy);
+      const __m256 ay_z = _mm256_set1_ps(m32 * dy);
+      for (std::ptrdiff_t x0 = 0; x0 < nx; x0 += 8) {
+        const std::ptrdiff_t remaining = nx - x0;
+        const __m256 x = _mm256_cvtepi32_ps(
+            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(x0)), lanes));
+        const __m256 dx = whole_difference8(x, c.cx);
+        store_lanes(out,
+                    rot3d_step(input_image, c, dx, ay_x, az_x, ay_y, az_y, ay_z, az_z,
+                               lanes_below(remaining)),
+                    remaining);
+        out += remaining < 8 ? remaining : 8;
+      }
+    }
+  }
+}
+
+#endif  // ZELROT_HAVE_AVX2_FORM
 
 void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
            float phi, char interp, float cx, float cy) {
+#if ZELROT_HAVE_AVX2_FORM
+  if (cpu_has_avx2()) {
+    rot2d_avx2(input_image, output_image, nx, ny, phi, interp, cx, cy);
+    return;
+  }
+#endif
   rot2d_reference(input_image, output_image, nx, ny, phi, interp, cx, cy);
 }
 
 void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
            std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx, float cy,
            float cz) {
+#if ZELROT_HAVE_AVX2_FORM
+  if (cpu_has_avx2()) {
+    rot3d_avx2(input_image, output_image, nx, ny, nz, phi, psi, theta, interp, cx, cy, cz);
+    return;
+  }
+#endif
   rot3d_reference(input_image, output_image, nx, ny, nz, phi, psi, theta, interp, cx, cy, cz);
 }

@@ -1,0 +1,32 @@
+// The individual forms behind rot2d and rot3d, for the tests and the
+// benchmarks that need to run one particular form. The module itself only
+// calls rot2d and rot3d (rotation.h), which pick a form on every call.
+#ifndef ZELROT_ROTATION_FAST_H
+#define ZELROT_ROTATION_FAST_H
+
+#include <cstddef>
+
+// The AVX2 forms exist in the 64-bit x86 builds made with GCC or Clang.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZELROT_HAVE_AVX2_FORM 1
+#else
+#define ZELROT_HAVE_AVX2_FORM 0
+#endif
+
+// True when the running processor and operating system support AVX2 (CPUID
+// and the saved register state in XCR0). Asked afresh on every call.
+bool cpu_has_avx2();
+
+#if ZELROT_HAVE_AVX2_FORM
+// Bit-identical to rot2d_reference / rot3d_reference. Only call them when
+// cpu_has_avx2() is true. Sizes the vector form does not take (an axis longer
+// than 2^24 samples, more samples than int32 gather offsets reach) are
+// handed to the reference form.
+void rot2d_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, float phi, char interp, float cx, float cy);
+void rot3d_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi, float theta,
+                char interp, float cx, float cy, float cz);
+#endif
+
+#endif
