@@ -39,9 +39,16 @@ mxArray *create_array(ClassId cls, const std::vector<int> &dims) {
   std::vector<mwSize> shape(dims.begin(), dims.end());
   while (shape.size() < 2) shape.push_back(1);
   while (shape.size() > 2 && shape.back() == 1) shape.pop_back();
-  std::int64_t count = 1;
+  // Any size may be as large as the 32-bit type holds when another is 0: the
+  // array is empty. Otherwise every partial product stays within the count.
+  bool empty = false;
   for (mwSize d : shape) {
     if (d < 0) throw std::invalid_argument("mexhost: negative size");
+    empty = empty || d == 0;
+  }
+  std::int64_t count = empty ? 0 : 1;
+  for (mwSize d : shape) {
+    if (empty) break;
     count *= d;
     if (count > std::numeric_limits<mwSize>::max())
       throw std::invalid_argument("mexhost: more elements than a 32-bit count holds");

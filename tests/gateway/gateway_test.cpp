@@ -298,6 +298,22 @@ TEST_P(Refused, GivesItsMessageAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(Gateway, Refused, testing::ValuesIn(refused_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// An empty Angle(s) or center whose sizes multiply past the 32-bit range before
+// the 0 is reached. The element count in src/zelrot.cpp overflows a signed
+// int here (the sanitizer build stops on it), so these wait, disabled, for
+// that count to be bounded; run with --gtest_also_run_disabled_tests.
+const RefusedCase huge_empty_cases[] = {
+    {"VolumeAnglesHugeEmpty",
+     [] { Call c = volume_call(); c.set(2, Array(ClassId::Single, {2, 1500000000, 0})); return c; },
+     "", angles_message},
+    {"VolumeCenterHugeEmpty",
+     [] { Call c = volume_call(); c.set(4, Array(ClassId::Single, {1, 2, 2000000000, 0})); return c; },
+     "", center_message},
+};
+
+INSTANTIATE_TEST_SUITE_P(DISABLED_Gateway, Refused, testing::ValuesIn(huge_empty_cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------------------
 // Valid calls: the output holds exactly what the kernel gives.
 
