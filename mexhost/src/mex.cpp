@@ -39,11 +39,17 @@ namespace mexhost {
 CallResult call_gateway(Gateway gateway, int nlhs, mxArray *plhs[], int nrhs,
                         const mxArray *prhs[]) {
   CallState state;
-  CallState *const outer = current_call;
+  // The longjmp lands inside run_until_error, never beyond this frame, so this
+  // guard always runs: on return and on an exception thrown by the gateway.
+  struct EndOfCall {
+    CallState *outer = current_call;
+    ~EndOfCall() {
+      current_call = outer;
+      release_call_memory();
+    }
+  } end_of_call;
   current_call = &state;
   run_until_error(gateway, nlhs, plhs, nrhs, prhs, &state);
-  current_call = outer;
-  release_call_memory();
   return std::move(state.result);
 }
 

@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(Host, HostShape,
                          testing::Values(ShapeCase{{}, {1, 1}}, ShapeCase{{5}, {5, 1}},
                                          ShapeCase{{4, 3, 1, 1}, {4, 3}},
                                          ShapeCase{{4, 1, 2, 1}, {4, 1, 2}},
-                                         ShapeCase{{0, 3}, {0, 3}}),
+                                         ShapeCase{{0, 3}, {0, 3}},
+                                         ShapeCase{{2, 1500000000, 0}, {2, 1500000000, 0}}),
                          [](const auto &info) {
                            std::string name = "Requested";
                            for (int d : info.param.requested) name += "_" + std::to_string(d);
