@@ -1,0 +1,102 @@
+// Axes longer than 2^24 samples, where positions and last indices are no
+// longer exact as floats. Along such an axis, with no rotation, output i takes
+// its source at fl(i) (i rounded to a float): the input there when fl(i) is an
+// index of the axis, and 0 when fl(i) lies past the last index. Nothing is
+// ever read outside the input; the sanitizer build checks that.
+//
+// With 2^24 + 3 samples the last index 2^24 + 2 is still a float, and no
+// position gets past it. With 2^24 + 4 samples the last index 2^24 + 3 rounds
+// up to 2^24 + 4, so the range test lets through the position 2^24 + 4, one
+// past the end: only the kernels' own guard keeps that read out.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <vector>
+
+#include "rotation.h"
+#include "support.h"
+
+namespace {
+
+using support::bits;
+
+constexpr std::ptrdiff_t exact_last = (std::ptrdiff_t{1} << 24) + 3;
+constexpr std::ptrdiff_t rounded_last = (std::ptrdiff_t{1} << 24) + 4;
+
+std::vector<float> long_input(std::ptrdiff_t n) {
+  std::vector<float> in(static_cast<std::size_t>(n));
+  for (std::ptrdiff_t i = 0; i < n; ++i) in[i] = static_cast<float>(i % 1000 + 1);
+  return in;
+}
+
+::testing::AssertionResult takes_rounded_positions(const std::vector<float> &in,
+                                                   const std::vector<float> &out) {
+  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(in.size());
+  for (std::ptrdiff_t i = 0; i < n; ++i) {
+    const auto source = static_cast<std::ptrdiff_t>(static_cast<float>(i));
+    const float expected = source <= n - 1 ? in[source] : 0.0f;
+    if (bits(out[i]) != bits(expected)) {
+      return ::testing::AssertionFailure() << "axis of " << n << ": sample " << i << " is "
+                                           << support::describe(out[i]) << ", expected "
+                                           << support::describe(expected);
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(LongAxis, LastIndexRoundsUpPastTheAxis) {
+  const auto as_float = [](std::ptrdiff_t i) {
+    return static_cast<std::ptrdiff_t>(static_cast<float>(i));
+  };
+  EXPECT_EQ(as_float(exact_last - 1), exact_last - 1);
+  EXPECT_EQ(as_float(rounded_last - 1), rounded_last);
+  // The 2-D case below: phi 0, cx 4. The running dx is exact all along the
+  // axis, and at the last sample sx = fl(4 + (2^24 - 1)) = 2^24 + 4.
+  float dx = -4.0f;
+  for (std::ptrdiff_t x = 0; x < rounded_last - 1; ++x) dx = dx + 1.0f;
+  EXPECT_EQ(static_cast<std::ptrdiff_t>(dx), rounded_last - 1 - 4);
+  const float sx = 4.0f + dx;
+  EXPECT_LE(sx, static_cast<float>(rounded_last - 1));  // passes the range test
+  EXPECT_EQ(static_cast<std::ptrdiff_t>(sx), rounded_last);  // one past the last index
+}
+
+TEST(LongAxis, Rot2dAlongEitherAxis) {
+  using Rot2dFunction = void (*)(const float *, float *, std::ptrdiff_t, std::ptrdiff_t, float,
+                                 char, float, float);
+  const Rot2dFunction forms[] = {rot2d_reference, rot2d};
+  for (std::ptrdiff_t n : {exact_last, rounded_last}) {
+    const std::vector<float> in = long_input(n);
+    std::vector<float> out(in.size());
+    for (Rot2dFunction turn : forms) {
+      // The relative coordinate starts at -4, so the running sum stays exact.
+      out.assign(in.size(), support::untouched);
+      turn(in.data(), out.data(), n, 1, 0.0f, 'l', 4, 0);
+      EXPECT_TRUE(takes_rounded_positions(in, out)) << "along x";
+      out.assign(in.size(), support::untouched);
+      turn(in.data(), out.data(), 1, n, 0.0f, 'l', 0, 4);
+      EXPECT_TRUE(takes_rounded_positions(in, out)) << "along y";
+    }
+  }
+}
+
+TEST(LongAxis, Rot3dAlongEachAxis) {
+  using Rot3dFunction = void (*)(const float *, float *, std::ptrdiff_t, std::ptrdiff_t,
+                                 std::ptrdiff_t, float, float, float, char, float, float, float);
+  const Rot3dFunction forms[] = {rot3d_reference, rot3d};
+  for (std::ptrdiff_t n : {exact_last, rounded_last}) {
+    const std::vector<float> in = long_input(n);
+    std::vector<float> out(in.size());
+    for (Rot3dFunction turn : forms) {
+      // dx = fl(x) - 0 and sx = dx: at x = 2^24 + 3, both are 2^24 + 4.
+      const std::ptrdiff_t sizes[][3] = {{n, 1, 1}, {1, n, 1}, {1, 1, n}};
+      for (const auto &s : sizes) {
+        out.assign(in.size(), support::untouched);
+        turn(in.data(), out.data(), s[0], s[1], s[2], 0, 0, 0, 'l', 0, 0, 0);
+        EXPECT_TRUE(takes_rounded_positions(in, out))
+            << "size " << s[0] << "x" << s[1] << "x" << s[2];
+      }
+    }
+  }
+}
+
+}  // namespace
