@@ -29,7 +29,8 @@ bool has_elements(const mxArray *array, mwSize needed) {
   mwSize count = 1;
   for (mwSize i = 0; i < ndims; ++i) {
     if (dims[i] <= 0) return false;
-    if (count < needed) count *= dims[i];  // stops growing once enough
+    // Saturates at `needed`, so the product stays tiny and cannot overflow.
+    count = (count >= needed || dims[i] >= needed) ? needed : count * dims[i];
   }
   return count >= needed;
 }

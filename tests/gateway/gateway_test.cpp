@@ -299,9 +299,8 @@ INSTANTIATE_TEST_SUITE_P(Gateway, Refused, testing::ValuesIn(refused_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // An empty Angle(s) or center whose sizes multiply past the 32-bit range before
-// the 0 is reached. The element count in src/zelrot.cpp overflows a signed
-// int here (the sanitizer build stops on it), so these wait, disabled, for
-// that count to be bounded; run with --gtest_also_run_disabled_tests.
+// the 0 is reached: counting its elements must not overflow (the sanitizer
+// build stops on signed overflow).
 const RefusedCase huge_empty_cases[] = {
     {"VolumeAnglesHugeEmpty",
      [] { Call c = volume_call(); c.set(2, Array(ClassId::Single, {2, 1500000000, 0})); return c; },
@@ -311,7 +310,7 @@ const RefusedCase huge_empty_cases[] = {
      "", center_message},
 };
 
-INSTANTIATE_TEST_SUITE_P(DISABLED_Gateway, Refused, testing::ValuesIn(huge_empty_cases),
+INSTANTIATE_TEST_SUITE_P(GatewayHugeEmpty, Refused, testing::ValuesIn(huge_empty_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
