@@ -18,7 +18,7 @@ function zelrot(varargin)
 %                   about x, comes third). Extra elements are ignored.
 %     'linear'      the interpolation; exactly this text, lower case.
 %     CENTER        single, the centre of rotation in samples counted from 0:
-%                   [cx cy] for an image, [cx cy cz] for a volume. The centre
+%                   [cx cy] for an image, [cx cy cz] for a volume. The middle
 %                   of an N-sample axis is (N-1)/2; subtract 1 from a
 %                   1-based index. It may lie anywhere, even outside the array.
 %
@@ -33,6 +33,11 @@ function zelrot(varargin)
 %     - 3-D order (z-x-z Euler angles about the array's fixed axes): first
 %       phi about z, then theta about x, then psi about z. With theta = 0
 %       the two turns about z add up to one turn by phi + psi.
+%     - In 3-D the position of an output sample relative to the centre is
+%       truncated to whole samples before it is turned, so a centre with a
+%       fraction (such as 63.5) makes two neighbouring rows take the same
+%       position: one row repeats. Give volumes a whole-numbered centre,
+%       e.g. floor(size(vol) / 2). In 2-D the fraction is kept.
 %     - Every output sample whose source position lies outside the input
 %       becomes 0. There is no clamping, wrapping or other fill value.
 %     - The 2-D call takes its sine and cosine from plain sin/cos, so
@@ -56,7 +61,7 @@ function zelrot(varargin)
 %   Example, a volume
 %     vol = rand(64, 64, 64, 'single');
 %     out = zeros(size(vol), 'single');
-%     zelrot(vol, out, single([90 0 0]), 'linear', single([31.5 31.5 31.5]));
+%     zelrot(vol, out, single([90 0 0]), 'linear', single([32 32 32]));
 %
 %   Messages (checked in this order; OUTPUT_IMAGE is untouched by any of them)
 %     A call without exactly 5 inputs first prints the number of inputs it
@@ -65,7 +70,7 @@ function zelrot(varargin)
 %        Syntax: rot3d(input_image,output_image,[Angle(s)],Interpolation_type,[center])
 %     Too many output arguments.          (more than one output asked for)
 %     Input volumes must be single.       (argument 1 or 2 not single)
-%     Image volumes must have same dimensions.   (2-D with 3-D)
+%     Image volumes must have same dimensions.   (2-D with 3-D, and so on)
 %     Unknown interpolation type ... only linear interpolation implemented
 %     Volumes must have same size.        (3-D, sizes differ)
 %     Images must have same size.         (2-D, sizes differ)
