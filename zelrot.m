@@ -6,8 +6,8 @@ function zelrot(varargin)
 %   OUTPUT_IMAGE, which you allocate beforehand. Nothing is returned.
 %     2-D image:  one angle, bilinear interpolation.
 %     3-D volume: three z-x-z Euler angles, trilinear interpolation.
-%   Arrays with 4 or more dimensions are left alone: no message, nothing
-%   written.
+%   A call with arrays of 4 or more dimensions passes the checks of
+%   arguments 1, 2 and 4 and then does nothing: no message, nothing written.
 %
 %   Arguments
 %     INPUT_IMAGE   single, 2-D (image) or 3-D (volume). Only read.
