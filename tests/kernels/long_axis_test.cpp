@@ -36,9 +36,9 @@ std::vector<float> long_input(std::ptrdiff_t n) {
     const auto source = static_cast<std::ptrdiff_t>(static_cast<float>(i));
     const float expected = source <= n - 1 ? in[source] : 0.0f;
     if (bits(out[i]) != bits(expected)) {
-      return ::testing::AssertionFailure() << "axis of " << n << ": sample " << i << " is "
-                                           << support::describe(out[i]) << ", expected "
-                                           << support::describe(expected);
+      return ::testing::AssertionFailure()
+             << "axis of " << n << ": sample " << i << " is " << support::describe(out[i])
+             << ", expected " << support::describe(expected);
     }
   }
   return ::testing::AssertionSuccess();
@@ -56,13 +56,13 @@ TEST(LongAxis, LastIndexRoundsUpPastTheAxis) {
   for (std::ptrdiff_t x = 0; x < rounded_last - 1; ++x) dx = dx + 1.0f;
   EXPECT_EQ(static_cast<std::ptrdiff_t>(dx), rounded_last - 1 - 4);
   const float sx = 4.0f + dx;
-  EXPECT_LE(sx, static_cast<float>(rounded_last - 1));  // passes the range test
+  EXPECT_LE(sx, static_cast<float>(rounded_last - 1));       // passes the range test
   EXPECT_EQ(static_cast<std::ptrdiff_t>(sx), rounded_last);  // one past the last index
 }
 
 TEST(LongAxis, Rot2dAlongEitherAxis) {
-  using Rot2dFunction = void (*)(const float *, float *, std::ptrdiff_t, std::ptrdiff_t, float,
-                                 char, float, float);
+  using Rot2dFunction =
+      void (*)(const float *, float *, std::ptrdiff_t, std::ptrdiff_t, float, char, float, float);
   const Rot2dFunction forms[] = {rot2d_reference, rot2d};
   for (std::ptrdiff_t n : {exact_last, rounded_last}) {
     const std::vector<float> in = long_input(n);

@@ -51,8 +51,7 @@ TEST(Numerics, Rot3dDoesNotFuse) {
     const float cz = static_cast<float>(random.uniform(0, 5));
     const std::vector<float> in = support::random_samples(random, nx * ny * nz);
     std::vector<float> separate(in.size()), fused(in.size());
-    oracle::rot3d(in.data(), separate.data(), nx, ny, nz, phi, psi, theta, 'l', cx, cy, cz,
-                  false);
+    oracle::rot3d(in.data(), separate.data(), nx, ny, nz, phi, psi, theta, 'l', cx, cy, cz, false);
     oracle::rot3d(in.data(), fused.data(), nx, ny, nz, phi, psi, theta, 'l', cx, cy, cz, true);
     if (same_samples(separate, fused)) continue;
 

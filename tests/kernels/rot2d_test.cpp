@@ -14,8 +14,8 @@
 namespace {
 
 using support::bits;
-using support::nan;
 using support::inf;
+using support::nan;
 using support::same_samples;
 
 using Rot2dFunction = void (*)(const float *, float *, std::ptrdiff_t, std::ptrdiff_t, float, char,
@@ -24,6 +24,7 @@ using Rot2dFunction = void (*)(const float *, float *, std::ptrdiff_t, std::ptrd
 struct Form2d {
   const char *name;
   Rot2dFunction run;
+  friend void PrintTo(const Form2d &form, std::ostream *os) { *os << form.name; }
 };
 
 class Rot2d : public ::testing::TestWithParam<Form2d> {
@@ -54,7 +55,7 @@ std::string describe_case(std::ptrdiff_t nx, std::ptrdiff_t ny, float phi, float
 
 TEST_P(Rot2d, MatchesOracleOnRandomCases) {
   support::Random random(0x2d2d2d);
-  for (int trial = 0; trial < 800; ++trial) {
+  for (int trial = 0; trial < 2000; ++trial) {
     const std::ptrdiff_t nx = support::random_size(random, 20);
     const std::ptrdiff_t ny = support::random_size(random, 20);
     const float phi = support::random_angle(random);
@@ -67,6 +68,30 @@ TEST_P(Rot2d, MatchesOracleOnRandomCases) {
   }
 }
 
+// Random cases again, with the input and the output each placed against an
+// inaccessible page on either side: any access outside them faults.
+TEST_P(Rot2d, NeverTouchesMemoryOutsideTheArrays) {
+  support::Random random(0x9a2d);
+  for (int trial = 0; trial < 300; ++trial) {
+    const std::ptrdiff_t nx = support::random_size(random, 40);
+    const std::ptrdiff_t ny = support::random_size(random, 12);
+    const float phi = support::random_angle(random);
+    const float cx = support::random_centre(random, nx);
+    const float cy = support::random_centre(random, ny);
+    const std::vector<float> samples =
+        support::random_samples(random, static_cast<std::size_t>(nx * ny), 0.03);
+    const std::vector<float> expected = oracle_turn(samples, nx, ny, phi, cx, cy);
+    for (auto side :
+         {support::GuardedSamples::guard_after, support::GuardedSamples::guard_before}) {
+      support::GuardedSamples in(samples, side);
+      support::GuardedSamples out(std::vector<float>(samples.size(), support::untouched), side);
+      GetParam().run(in.data(), out.data(), nx, ny, phi, 'l', cx, cy);
+      ASSERT_TRUE(same_samples(expected, out.values()))
+          << "trial " << trial << ": " << describe_case(nx, ny, phi, cx, cy);
+    }
+  }
+}
+
 TEST_P(Rot2d, MatchesOracleAtNamedAngles) {
   support::Random random(60);
   const std::ptrdiff_t nx = 7, ny = 6;
@@ -74,8 +99,8 @@ TEST_P(Rot2d, MatchesOracleAtNamedAngles) {
   const float centres[][2] = {{3, 2}, {2.5f, 2.5f}, {2.3f, 3.1f}, {0, 0}, {6, 5}};
   for (float phi : {60.0f, 90.0f, 180.0f, -0.0f, 0x1.e00002p4f, 30.0f, -90.0f, 270.0f, 360.0f}) {
     for (const auto &c : centres) {
-      EXPECT_TRUE(same_samples(oracle_turn(in, nx, ny, phi, c[0], c[1]),
-                               turn(in, nx, ny, phi, c[0], c[1])))
+      EXPECT_TRUE(
+          same_samples(oracle_turn(in, nx, ny, phi, c[0], c[1]), turn(in, nx, ny, phi, c[0], c[1])))
           << describe_case(nx, ny, phi, c[0], c[1]);
     }
   }
@@ -86,7 +111,7 @@ TEST_P(Rot2d, MatchesOracleAtNamedAngles) {
 TEST_P(Rot2d, QuarterTurnOfFourByFourIsNotExact) {
   const std::vector<float> in = support::ramp(16);  // in(x, y) = 1 + x + 4y
   const std::vector<float> out = turn(in, 4, 4, 90.0f, 1.5f, 1.5f);
-  EXPECT_EQ(bits(out[3 + 4 * 0]), 0u);          // exact turn would bring in(0, 0)
+  EXPECT_EQ(bits(out[3 + 4 * 0]), 0u);           // exact turn would bring in(0, 0)
   EXPECT_EQ(bits(out[3 + 4 * 1]), bits(in[1]));  // in(1, 0) exactly
   EXPECT_NE(bits(out[2 + 4 * 0]), bits(in[4]));  // in(0, 1), with a trace of a neighbour
   EXPECT_NEAR(out[2 + 4 * 0], in[4], 1e-5);
@@ -130,9 +155,15 @@ TEST_P(Rot2d, ZeroAngleCopies) {
     float phi, cx, cy;
   };
   const Case cases[] = {
-      {5, 3, 0, 2.5f, 1},          {5, 3, 0, 2.5f, 0.5f},      {4, 4, 0, 0, 0},
-      {4, 4, -0.0f, 1.5f, 2},      {1, 6, 0, -3, 7},            {6, 1, 0, 1000, -250.5f},
-      {3, 4, -0.0f, -1e4f, 10000.5f}, {1, 1, 0, 0.5f, 0.5f},  {7, 5, 0, -0.0f, -0.0f},
+      {5, 3, 0, 2.5f, 1},
+      {5, 3, 0, 2.5f, 0.5f},
+      {4, 4, 0, 0, 0},
+      {4, 4, -0.0f, 1.5f, 2},
+      {1, 6, 0, -3, 7},
+      {6, 1, 0, 1000, -250.5f},
+      {3, 4, -0.0f, -1e4f, 10000.5f},
+      {1, 1, 0, 0.5f, 0.5f},
+      {7, 5, 0, -0.0f, -0.0f},
   };
   support::Random random(5);
   for (const Case &c : cases) {
@@ -184,12 +215,12 @@ TEST_P(Rot2d, EarlyReturnsWriteNothing) {
     char interp;
     std::ptrdiff_t nx, ny;
   };
-  const Case cases[] = {{'L', 3, 3}, {'n', 3, 3}, {'\0', 3, 3}, {'l', 3, 0},
+  const Case cases[] = {{'L', 3, 3},  {'n', 3, 3}, {'\0', 3, 3}, {'l', 3, 0},
                         {'l', 3, -1}, {'l', 0, 3}, {'l', -2, 3}};
   const std::vector<float> in = support::ramp(9);
   for (const Case &c : cases) {
-    SCOPED_TRACE(::testing::Message() << "interp " << int(c.interp) << " nx " << c.nx << " ny "
-                                      << c.ny);
+    SCOPED_TRACE(::testing::Message()
+                 << "interp " << int(c.interp) << " nx " << c.nx << " ny " << c.ny);
     std::vector<float> out(9, support::untouched);
     GetParam().run(in.data(), out.data(), c.nx, c.ny, 30.0f, c.interp, 1, 1);
     EXPECT_TRUE(same_samples(std::vector<float>(9, support::untouched), out));
@@ -233,11 +264,8 @@ TEST_P(Rot2d, PositionsOnAndJustBeyondTheLastIndex) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, Rot2d,
-                         ::testing::Values(Form2d{"reference", rot2d_reference},
-                                           Form2d{"entry", rot2d}),
-                         [](const ::testing::TestParamInfo<Form2d> &info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Forms, Rot2d, ::testing::Values(Form2d{"reference", rot2d_reference}, Form2d{"entry", rot2d}),
+    [](const ::testing::TestParamInfo<Form2d> &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -25,6 +25,7 @@ using Rot3dFunction = void (*)(const float *, float *, std::ptrdiff_t, std::ptrd
 struct Form3d {
   const char *name;
   Rot3dFunction run;
+  friend void PrintTo(const Form3d &form, std::ostream *os) { *os << form.name; }
 };
 
 struct Volume {
@@ -57,8 +58,7 @@ std::string describe_case(const Volume &v, const Angles &a, const Centre &c) {
 std::vector<float> oracle_turn(const std::vector<float> &in, const Volume &v, const Angles &a,
                                const Centre &c) {
   std::vector<float> out(in.size(), support::untouched);
-  oracle::rot3d(in.data(), out.data(), v.nx, v.ny, v.nz, a.phi, a.psi, a.theta, 'l', c.x, c.y,
-                c.z);
+  oracle::rot3d(in.data(), out.data(), v.nx, v.ny, v.nz, a.phi, a.psi, a.theta, 'l', c.x, c.y, c.z);
   return out;
 }
 
@@ -77,7 +77,7 @@ class Rot3d : public ::testing::TestWithParam<Form3d> {
 
 TEST_P(Rot3d, MatchesOracleOnRandomCases) {
   support::Random random(0x3d3d3d);
-  for (int trial = 0; trial < 600; ++trial) {
+  for (int trial = 0; trial < 1500; ++trial) {
     const Volume v{support::random_size(random, 20), support::random_size(random, 20),
                    support::random_size(random, 20)};
     const Angles a{support::random_angle(random), support::random_angle(random),
@@ -90,12 +90,37 @@ TEST_P(Rot3d, MatchesOracleOnRandomCases) {
   }
 }
 
+// Random cases again, with the input and the output each placed against an
+// inaccessible page on either side: any access outside them faults.
+TEST_P(Rot3d, NeverTouchesMemoryOutsideTheArrays) {
+  support::Random random(0x9a3d);
+  for (int trial = 0; trial < 300; ++trial) {
+    const Volume v{support::random_size(random, 24), support::random_size(random, 8),
+                   support::random_size(random, 8)};
+    const Angles a{support::random_angle(random), support::random_angle(random),
+                   random.chance(0.3) ? 0.0f : support::random_angle(random)};
+    const Centre c{support::random_centre(random, v.nx), support::random_centre(random, v.ny),
+                   support::random_centre(random, v.nz)};
+    const std::vector<float> samples = support::random_samples(random, v.size(), 0.02);
+    const std::vector<float> expected = oracle_turn(samples, v, a, c);
+    for (auto side :
+         {support::GuardedSamples::guard_after, support::GuardedSamples::guard_before}) {
+      support::GuardedSamples in(samples, side);
+      support::GuardedSamples out(std::vector<float>(samples.size(), support::untouched), side);
+      GetParam().run(in.data(), out.data(), v.nx, v.ny, v.nz, a.phi, a.psi, a.theta, 'l', c.x, c.y,
+                     c.z);
+      ASSERT_TRUE(same_samples(expected, out.values()))
+          << "trial " << trial << ": " << describe_case(v, a, c);
+    }
+  }
+}
+
 TEST_P(Rot3d, MatchesOracleAtNamedAngles) {
   support::Random random(33);
   const Volume v{6, 5, 4};
   const std::vector<float> in = support::random_samples(random, v.size());
-  const Angles angles[] = {{60, 0, 0},     {90, 0, 0},   {0, 90, 0},       {0, 0, 90},
-                           {30, 60, 0},    {180, 0, 45}, {-0.0f, 0, 0},    {0x1.e00002p4f, 0, 0},
+  const Angles angles[] = {{60, 0, 0},     {90, 0, 0},      {0, 90, 0},     {0, 0, 90},
+                           {30, 60, 0},    {180, 0, 45},    {-0.0f, 0, 0},  {0x1.e00002p4f, 0, 0},
                            {45, 135, 225}, {330, 300, 270}, {-90, 360, 30}, {12.5f, -7.25f, 100}};
   const Centre centres[] = {{2, 2, 1}, {2.5f, 2, 1.5f}, {2.3f, 1.9f, 0.7f}, {0x1.000002p0f, 0, 3}};
   for (const Angles &a : angles) {
@@ -197,8 +222,8 @@ TEST_P(Rot3d, NonFiniteSampleSpreadsToItsCells) {
   const std::ptrdiff_t positions[][3] = {{1, 1, 1}, {0, 0, 0}, {3, 2, 2}, {3, 0, 1}, {2, 2, 0}};
   for (float value : {inf, -inf, nan}) {
     for (const auto &p : positions) {
-      SCOPED_TRACE(::testing::Message() << value << " at (" << p[0] << ", " << p[1] << ", "
-                                        << p[2] << ")");
+      SCOPED_TRACE(::testing::Message()
+                   << value << " at (" << p[0] << ", " << p[1] << ", " << p[2] << ")");
       std::vector<float> in = support::ramp(v.size());
       in[v.index(p[0], p[1], p[2])] = value;
       std::vector<float> expected = in;
@@ -243,9 +268,12 @@ TEST_P(Rot3d, NaNPhiGivesNaNOnlyWhereSzIsInRange) {
 TEST_P(Rot3d, NonFiniteCentre) {
   const Volume v{3, 4, 2};
   const std::vector<float> in = support::ramp(v.size());
-  EXPECT_TRUE(same_samples(std::vector<float>(v.size(), nan), turn(in, v, {0, 0, 90}, {1, 3, nan})));
-  EXPECT_TRUE(same_samples(std::vector<float>(v.size(), 0.0f), turn(in, v, {0, 0, 0}, {inf, 1, 1})));
-  EXPECT_TRUE(same_samples(std::vector<float>(v.size(), 0.0f), turn(in, v, {0, 0, 0}, {1, 1, -inf})));
+  EXPECT_TRUE(
+      same_samples(std::vector<float>(v.size(), nan), turn(in, v, {0, 0, 90}, {1, 3, nan})));
+  EXPECT_TRUE(
+      same_samples(std::vector<float>(v.size(), 0.0f), turn(in, v, {0, 0, 0}, {inf, 1, 1})));
+  EXPECT_TRUE(
+      same_samples(std::vector<float>(v.size(), 0.0f), turn(in, v, {0, 0, 0}, {1, 1, -inf})));
 }
 
 // x - cx is rounded to single precision before it is truncated: with
@@ -265,9 +293,8 @@ TEST_P(Rot3d, EarlyReturnsWriteNothing) {
     char interp;
     Volume v;
   };
-  const Case cases[] = {{'L', {2, 2, 2}}, {'\0', {2, 2, 2}}, {'n', {2, 2, 2}},
-                        {'l', {2, 2, 0}}, {'l', {2, 2, -1}}, {'l', {2, 0, 2}},
-                        {'l', {0, 2, 2}}, {'l', {-1, 2, 2}}};
+  const Case cases[] = {{'L', {2, 2, 2}},  {'\0', {2, 2, 2}}, {'n', {2, 2, 2}}, {'l', {2, 2, 0}},
+                        {'l', {2, 2, -1}}, {'l', {2, 0, 2}},  {'l', {0, 2, 2}}, {'l', {-1, 2, 2}}};
   const std::vector<float> in = support::ramp(8);
   for (const Case &c : cases) {
     SCOPED_TRACE(::testing::Message() << "interp " << int(c.interp) << " size " << c.v.nx << "x"
@@ -290,13 +317,13 @@ TEST_P(Rot3d, PositionsOnAndJustBeyondTheLastIndex) {
     std::ptrdiff_t zero_index;
   };
   const Case cases[] = {
-      {{4, 3, 2}, {3 + eps, 0, 0}, 0, 3},  {{4, 3, 2}, {-eps, 0, 0}, 0, 0},
-      {{4, 3, 2}, {0, 2 + eps, 0}, 1, 2},  {{4, 3, 2}, {0, -eps, 0}, 1, 0},
-      {{4, 3, 2}, {0, 0, 1 + eps}, 2, 1},  {{4, 3, 2}, {0, 0, -eps}, 2, 0},
-      {{1, 3, 2}, {eps, 1, 1}, 0, 0},      {{3, 1, 2}, {1, eps, 0}, 1, 0},
-      {{3, 2, 1}, {2, 1, eps}, 2, 0},      {{1, 1, 1}, {0, 0, 0}, -1, 0},
-      {{1, 3, 2}, {0, 2, 1}, -1, 0},       {{3, 1, 2}, {2, 0, 1}, -1, 0},
-      {{3, 2, 1}, {2, 1, 0}, -1, 0},       {{2, 2, 2}, {1, 1, 1}, -1, 0},
+      {{4, 3, 2}, {3 + eps, 0, 0}, 0, 3}, {{4, 3, 2}, {-eps, 0, 0}, 0, 0},
+      {{4, 3, 2}, {0, 2 + eps, 0}, 1, 2}, {{4, 3, 2}, {0, -eps, 0}, 1, 0},
+      {{4, 3, 2}, {0, 0, 1 + eps}, 2, 1}, {{4, 3, 2}, {0, 0, -eps}, 2, 0},
+      {{1, 3, 2}, {eps, 1, 1}, 0, 0},     {{3, 1, 2}, {1, eps, 0}, 1, 0},
+      {{3, 2, 1}, {2, 1, eps}, 2, 0},     {{1, 1, 1}, {0, 0, 0}, -1, 0},
+      {{1, 3, 2}, {0, 2, 1}, -1, 0},      {{3, 1, 2}, {2, 0, 1}, -1, 0},
+      {{3, 2, 1}, {2, 1, 0}, -1, 0},      {{2, 2, 2}, {1, 1, 1}, -1, 0},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(describe_case(k.v, {0, 0, 0}, k.c));
@@ -317,11 +344,8 @@ TEST_P(Rot3d, PositionsOnAndJustBeyondTheLastIndex) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, Rot3d,
-                         ::testing::Values(Form3d{"reference", rot3d_reference},
-                                           Form3d{"entry", rot3d}),
-                         [](const ::testing::TestParamInfo<Form3d> &info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Forms, Rot3d, ::testing::Values(Form3d{"reference", rot3d_reference}, Form3d{"entry", rot3d}),
+    [](const ::testing::TestParamInfo<Form3d> &info) { return std::string(info.param.name); });
 
 }  // namespace

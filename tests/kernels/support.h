@@ -4,6 +4,8 @@
 #define ZELROT_TESTS_SUPPORT_H
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstddef>
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -50,8 +53,8 @@ inline std::string describe(float v) {
 inline ::testing::AssertionResult same_samples(const std::vector<float> &expected,
                                                const std::vector<float> &actual) {
   if (expected.size() != actual.size()) {
-    return ::testing::AssertionFailure() << "lengths " << expected.size() << " and "
-                                         << actual.size();
+    return ::testing::AssertionFailure()
+           << "lengths " << expected.size() << " and " << actual.size();
   }
   std::size_t differences = 0, first = 0;
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -59,9 +62,8 @@ inline ::testing::AssertionResult same_samples(const std::vector<float> &expecte
   }
   if (differences == 0) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
-         << differences << " of " << expected.size() << " samples differ; first at index "
-         << first << ": expected " << describe(expected[first]) << ", got "
-         << describe(actual[first]);
+         << differences << " of " << expected.size() << " samples differ; first at index " << first
+         << ": expected " << describe(expected[first]) << ", got " << describe(actual[first]);
 }
 
 // Seeded, with its own conversions so that the sequence is the same with any
@@ -110,10 +112,10 @@ inline std::vector<float> ramp(std::size_t n) {
 // Angles for the random cases: uniform ones, table angles, their neighbours
 // off the table and non-finite ones.
 inline float random_angle(Random &random) {
-  static const float specials[] = {0.0f,   -0.0f,  30.0f,  45.0f,  60.0f,  90.0f,   120.0f,
-                                   180.0f, 270.0f, 330.0f, 360.0f, -90.0f, -30.0f,  390.0f,
-                                   450.0f, 0x1.e00002p4f /* just above 30 */,  1e30f,
-                                   -1e30f, 1e-30f, nan,    inf,    -inf};
+  static const float specials[] = {
+      0.0f,   -0.0f,  30.0f,  45.0f,  60.0f,  90.0f,  120.0f, 180.0f,
+      270.0f, 330.0f, 360.0f, -90.0f, -30.0f, 390.0f, 450.0f, 0x1.e00002p4f /* just above 30 */,
+      1e30f,  -1e30f, 1e-30f, nan,    inf,    -inf};
   if (random.chance(0.4)) return static_cast<float>(random.uniform(-720, 720));
   return random.pick(specials);
 }
@@ -121,7 +123,7 @@ inline float random_angle(Random &random) {
 // Centre coordinates for an axis of n samples: whole, halves, fractional,
 // just off a whole number, far outside, signed zero and non-finite.
 inline float random_centre(Random &random, std::ptrdiff_t n) {
-  const double whole = static_cast<double>(random.integer(-2, n + 1));
+  const double whole = static_cast<double>(random.integer(-1, n));
   switch (random.integer(0, 11)) {
     case 0:
     case 1:
@@ -132,30 +134,64 @@ inline float random_centre(Random &random, std::ptrdiff_t n) {
     case 4:
     case 5:
     case 6:
-      return static_cast<float>(random.uniform(-2, static_cast<double>(n + 1)));
+      return static_cast<float>(random.uniform(-1, static_cast<double>(n)));
     case 7: {
       const float f = static_cast<float>(whole);
       return random.chance(0.5) ? std::nextafter(f, inf) : std::nextafter(f, -inf);
     }
-    case 8: {
-      static const float far[] = {1000.25f, -1000.0f, 1e5f, -3e7f, 1e30f, -1e30f, 3e38f};
-      return random.pick(far);
-    }
+    case 8:
+      return static_cast<float>(whole + random.uniform(-0.01, 0.01));
     case 9:
       return random.chance(0.5) ? -0.0f : 0x1.000002p0f;  // 1 + 2^-23
-    case 10:
-      return static_cast<float>(whole + random.uniform(-0.01, 0.01));
-    default: {
+    case 10: {
+      static const float far[] = {1000.25f, -1000.0f, 1e5f, -3e7f, 1e30f, -1e30f, 3e38f};
       static const float non_finite[] = {nan, inf, -inf};
-      return random.chance(0.5) ? static_cast<float>(whole) : random.pick(non_finite);
+      return random.chance(0.6) ? random.pick(far) : random.pick(non_finite);
     }
+    default:
+      return static_cast<float>(random.uniform(-1, static_cast<double>(n)));
   }
 }
 
 // A random axis size from 1 to max_size, 1 more often than the others.
 inline std::ptrdiff_t random_size(Random &random, std::ptrdiff_t max_size) {
-  return random.chance(0.2) ? 1 : random.integer(1, max_size);
+  return random.chance(0.1) ? 1 : random.integer(1, max_size);
 }
+
+// A copy of some samples placed right against a page that can be neither read
+// nor written: after the last sample, or before the first. Any access outside
+// the samples faults, including one by a vector gather, which the address
+// sanitizer does not check.
+class GuardedSamples {
+ public:
+  enum Side { guard_after, guard_before };
+
+  GuardedSamples(const std::vector<float> &values, Side side) : size_(values.size()) {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t bytes = size_ * sizeof(float);
+    const std::size_t data_pages = bytes / page + 1;
+    length_ = (data_pages + 1) * page;
+    void *mapped =
+        mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::runtime_error("mmap failed");
+    base_ = static_cast<char *>(mapped);
+    char *guard = side == guard_after ? base_ + data_pages * page : base_;
+    if (mprotect(guard, page, PROT_NONE) != 0) throw std::runtime_error("mprotect failed");
+    data_ = reinterpret_cast<float *>(side == guard_after ? guard - bytes : base_ + page);
+    if (size_ > 0) std::memcpy(data_, values.data(), bytes);
+  }
+  ~GuardedSamples() { munmap(base_, length_); }
+  GuardedSamples(const GuardedSamples &) = delete;
+  GuardedSamples &operator=(const GuardedSamples &) = delete;
+
+  float *data() { return data_; }
+  std::vector<float> values() const { return std::vector<float>(data_, data_ + size_); }
+
+ private:
+  std::size_t size_, length_;
+  char *base_;
+  float *data_;
+};
 
 // Stands in for "not written": no kernel produces it from the inputs used here.
 const float untouched = -7777.0f;
