@@ -64,6 +64,13 @@ namespace {
 
 constexpr std::ptrdiff_t max_axis = std::ptrdiff_t{1} << 24;
 constexpr std::ptrdiff_t max_gather_index = 0x7fffffff;
+// Output tiles of rot2d: rows by samples (a multiple of 8).
+constexpr std::ptrdiff_t tile_rows = 16;
+constexpr std::ptrdiff_t tile_width = 64;
+// Output blocks of rot3d: slices by rows by samples (a multiple of 8).
+constexpr std::ptrdiff_t block_z = 8;
+constexpr std::ptrdiff_t block_y = 8;
+constexpr std::ptrdiff_t block_x = 32;
 
 // The reference's NaN (the default quiet NaN) and the lane numbers.
 inline ZELROT_AVX2 __m256 quiet_nan8() {
@@ -96,30 +103,50 @@ inline ZELROT_AVX2 void store_lanes(float *out, __m256 v, std::ptrdiff_t remaini
   }
 }
 
-// True when every running sum dx_k = fl(dx_{k-1} + 1), dx_0 = -cx, for k up
-// to nx, equals -cx + k exactly, so the lanes of a step can be formed by
-// adding 8 to those of the step before. Each -cx + k is a multiple of g, the
-// largest power of two (at most 1) that divides cx; a multiple of g below
-// 2^24 * g in magnitude is a float. A rounded double sum can only make the
-// test fail where it would hold, never the reverse.
-bool running_sums_exact(float cx, std::ptrdiff_t nx) {
-  if (!std::isfinite(cx)) return false;
-  double g = 1.0;
-  if (cx != 0.0f) {
-    int e;
-    const double m = std::frexp(static_cast<double>(cx), &e);  // |m| in [0.5, 1)
-    const std::int64_t significand = static_cast<std::int64_t>(std::fabs(m) * 0x1p24);
-    const int low_bit = __builtin_ctzll(static_cast<unsigned long long>(significand));
-    const int p = e - 24 + low_bit;
-    g = p < 0 ? std::ldexp(1.0, p) : 1.0;
+// The eight int32 lanes of k, as indices (all of them in [0, 2^31)).
+inline ZELROT_AVX2 void lane_indices(__m256i k, std::ptrdiff_t index[8]) {
+  const __m128i lo = _mm256_castsi256_si128(k);
+  const __m128i hi = _mm256_extracti128_si256(k, 1);
+  const std::uint64_t w[4] = {static_cast<std::uint64_t>(_mm_cvtsi128_si64(lo)),
+                              static_cast<std::uint64_t>(_mm_extract_epi64(lo, 1)),
+                              static_cast<std::uint64_t>(_mm_cvtsi128_si64(hi)),
+                              static_cast<std::uint64_t>(_mm_extract_epi64(hi, 1))};
+  for (int i = 0; i < 4; ++i) {
+    index[2 * i] = static_cast<std::ptrdiff_t>(w[i] & 0xffffffffu);
+    index[2 * i + 1] = static_cast<std::ptrdiff_t>(w[i] >> 32);
   }
-  return std::fabs(static_cast<double>(cx)) + static_cast<double>(nx) < 0x1p24 * g;
+}
+
+inline ZELROT_AVX2 __m128i load_pair(const float *p) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p));
+}
+
+// For eight lanes whose samples at index[j] + offset and the one after it
+// both exist: those two samples of every lane, as two vectors. Eight 8-byte
+// loads and a few shuffles cost far less than two gathers on the processors
+// we measured.
+inline ZELROT_AVX2 void load_pairs(const float *in, const std::ptrdiff_t index[8],
+                                   std::ptrdiff_t offset, __m256 *left, __m256 *right) {
+  const __m128i p01 = _mm_unpacklo_epi64(load_pair(in + (index[0] + offset)),
+                                         load_pair(in + (index[1] + offset)));
+  const __m128i p23 = _mm_unpacklo_epi64(load_pair(in + (index[2] + offset)),
+                                         load_pair(in + (index[3] + offset)));
+  const __m128i p45 = _mm_unpacklo_epi64(load_pair(in + (index[4] + offset)),
+                                         load_pair(in + (index[5] + offset)));
+  const __m128i p67 = _mm_unpacklo_epi64(load_pair(in + (index[6] + offset)),
+                                         load_pair(in + (index[7] + offset)));
+  // a = pairs 0 1 | 4 5, b = pairs 2 3 | 6 7: the shuffles then give lanes 0..7.
+  const __m256 a = _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(p01), p45, 1));
+  const __m256 b = _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(p23), p67, 1));
+  *left = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+  *right = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
 }
 
 // Constants of one rot2d call, broadcast.
 struct Rot2dLanes {
   __m256 cos_phi, sin_phi, cx, cy, lastx, lasty;
   __m256i nx, lastxi, lastyi;
+  std::ptrdiff_t nx_scalar;
 };
 
 // Eight output samples of rot2d, given dx per lane and the row's sin*dy and
@@ -151,6 +178,19 @@ inline ZELROT_AVX2 __m256 rot2d_step(const float *in, const Rot2dLanes &c, __m25
   const __m256i m01 = _mm256_and_si256(m00, has_next_row);
   const __m256i m11 = _mm256_and_si256(m01, has_right);
   const __m256i k = _mm256_add_epi32(ix, _mm256_mullo_epi32(iy, c.nx));
+
+  if (_mm256_movemask_ps(_mm256_castsi256_ps(m11)) == 0xff) {
+    // Every lane reads its whole cell: two pairs of neighbours per lane.
+    std::ptrdiff_t index[8];
+    lane_indices(k, index);
+    __m256 c00, c10, c01, c11;
+    load_pairs(in, index, 0, &c00, &c10);
+    load_pairs(in, index, c.nx_scalar, &c01, &c11);
+    const __m256 r0 = _mm256_add_ps(c00, _mm256_mul_ps(fx, _mm256_sub_ps(c10, c00)));
+    const __m256 r1 = _mm256_add_ps(c01, _mm256_mul_ps(fx, _mm256_sub_ps(c11, c01)));
+    return _mm256_add_ps(r0, _mm256_mul_ps(fy, _mm256_sub_ps(r1, r0)));
+  }
+
   const __m256i k01 = _mm256_add_epi32(k, c.nx);
 
   const __m256 c00 = gather(in, k, m00);
@@ -198,7 +238,23 @@ inline ZELROT_AVX2 __m256 whole_difference8(__m256 x, __m256 c) {
 struct Rot3dLanes {
   __m256 m11, m21, m31, cx, cy, cz, lastx, lasty, lastz;
   __m256i nx, nxy, lastxi, lastyi, lastzi;
+  std::ptrdiff_t nx_scalar, nxy_scalar;
 };
+
+// The trilinear interpolation in the reference's forms: the difference form
+// on the base line, the weighted form on the three others and the planes.
+inline ZELROT_AVX2 __m256 trilinear(__m256 c000, __m256 c100, __m256 c010, __m256 c110,
+                                    __m256 c001, __m256 c101, __m256 c011, __m256 c111,
+                                    __m256 fx, __m256 fy, __m256 fz, __m256 gx, __m256 gy,
+                                    __m256 gz) {
+  const __m256 l00 = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(c100, c000), fx), c000);
+  const __m256 l10 = _mm256_add_ps(_mm256_mul_ps(c010, gx), _mm256_mul_ps(c110, fx));
+  const __m256 l01 = _mm256_add_ps(_mm256_mul_ps(c001, gx), _mm256_mul_ps(c101, fx));
+  const __m256 l11 = _mm256_add_ps(_mm256_mul_ps(c011, gx), _mm256_mul_ps(c111, fx));
+  const __m256 p0 = _mm256_add_ps(_mm256_mul_ps(l00, gy), _mm256_mul_ps(l10, fy));
+  const __m256 p1 = _mm256_add_ps(_mm256_mul_ps(l01, gy), _mm256_mul_ps(l11, fy));
+  return _mm256_add_ps(_mm256_mul_ps(p0, gz), _mm256_mul_ps(p1, fz));
+}
 
 // Eight output samples of rot3d, given dx per lane and the row constants
 // m_2 * dy (a_y) and m_3 * dz (a_z) of each source coordinate.
@@ -240,6 +296,19 @@ inline ZELROT_AVX2 __m256 rot3d_step(const float *in, const Rot3dLanes &c, __m25
   const __m256i rxy = _mm256_and_si256(rx, ry);
   const __m256i k = _mm256_add_epi32(
       _mm256_add_epi32(ix, _mm256_mullo_epi32(iy, c.nx)), _mm256_mullo_epi32(iz, c.nxy));
+  const __m256i every_neighbour = _mm256_and_si256(rz, rxy);
+  if (_mm256_movemask_ps(_mm256_castsi256_ps(every_neighbour)) == 0xff) {
+    // Every lane reads its whole cell: four pairs of neighbours per lane.
+    std::ptrdiff_t index[8];
+    lane_indices(k, index);
+    __m256 c000, c100, c010, c110, c001, c101, c011, c111;
+    load_pairs(in, index, 0, &c000, &c100);
+    load_pairs(in, index, c.nx_scalar, &c010, &c110);
+    load_pairs(in, index, c.nxy_scalar, &c001, &c101);
+    load_pairs(in, index, c.nxy_scalar + c.nx_scalar, &c011, &c111);
+    return trilinear(c000, c100, c010, c110, c001, c101, c011, c111, fx, fy, fz, gx, gy, gz);
+  }
+
   const __m256i one_i = _mm256_set1_epi32(1);
   const __m256i k010 = _mm256_add_epi32(k, c.nx);
   const __m256i k001 = _mm256_add_epi32(k, c.nxy);
@@ -255,13 +324,8 @@ inline ZELROT_AVX2 __m256 rot3d_step(const float *in, const Rot3dLanes &c, __m25
   const __m256 c011 = gather(in, k011, _mm256_and_si256(rz, ry));
   const __m256 c111 = gather(in, _mm256_add_epi32(k011, one_i), _mm256_and_si256(rz, rxy));
 
-  const __m256 l00 = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(c100, c000), fx), c000);
-  const __m256 l10 = _mm256_add_ps(_mm256_mul_ps(c010, gx), _mm256_mul_ps(c110, fx));
-  const __m256 l01 = _mm256_add_ps(_mm256_mul_ps(c001, gx), _mm256_mul_ps(c101, fx));
-  const __m256 l11 = _mm256_add_ps(_mm256_mul_ps(c011, gx), _mm256_mul_ps(c111, fx));
-  const __m256 p0 = _mm256_add_ps(_mm256_mul_ps(l00, gy), _mm256_mul_ps(l10, fy));
-  const __m256 p1 = _mm256_add_ps(_mm256_mul_ps(l01, gy), _mm256_mul_ps(l11, fy));
-  const __m256 value = _mm256_add_ps(_mm256_mul_ps(p0, gz), _mm256_mul_ps(p1, fz));
+  const __m256 value =
+      trilinear(c000, c100, c010, c110, c001, c101, c011, c111, fx, fy, fz, gx, gy, gz);
   return _mm256_or_ps(_mm256_and_ps(value, read), nan_out);
 }
 
@@ -287,45 +351,48 @@ ZELROT_AVX2 void rot2d_avx2(const float *input_image, float *output_image, std::
   c.lastx = _mm256_set1_ps(static_cast<float>(nx - 1));
   c.lasty = _mm256_set1_ps(static_cast<float>(ny - 1));
   c.nx = _mm256_set1_epi32(static_cast<int>(nx));
+  c.nx_scalar = nx;
   c.lastxi = _mm256_set1_epi32(static_cast<int>(nx - 1));
   c.lastyi = _mm256_set1_epi32(static_cast<int>(ny - 1));
 
-  // dx runs through the same sums on every row. The first eight are formed
-  // as the reference forms them; when the later ones are exact they follow by
-  // adding 8 per step, otherwise they are summed one by one.
-  const bool exact = running_sums_exact(cx, nx);
-  alignas(32) float first_dx[8];
-  float d = -cx;
-  for (int lane = 0; lane < 8; ++lane) {
-    first_dx[lane] = d;
-    d = d + 1.0f;
-  }
-  const __m256 first = _mm256_load_ps(first_dx);
-  const __m256 eight = _mm256_set1_ps(8.0f);
-
-  float *out = output_image;
-  float dy = -cy;
-  for (std::ptrdiff_t y = 0; y < ny; ++y) {
-    const __m256 sin_dy = _mm256_set1_ps(sin_phi * dy);
-    const __m256 cos_dy = _mm256_set1_ps(cos_phi * dy);
-    __m256 dx = first;
+  // The output is visited in tiles of tile_rows by tile_width samples, so
+  // that the input cells of a tile stay in the first-level cache and its
+  // pages in the TLB; along a row of a large image at most angles every
+  // sample would otherwise need a new cache line and a new page. Each output
+  // sample is still computed and written once, with exactly its own
+  // arithmetic. dx and dy are the reference's running sums: dy is carried
+  // from row to row and restarted at each band of rows from the value the
+  // band starts with; dx, the same sequence on every row, is summed along
+  // the band's first pass over the tiles into a small buffer per tile.
+  float dy_band = -cy;
+  for (std::ptrdiff_t y0 = 0; y0 < ny; y0 += tile_rows) {
+    const std::ptrdiff_t y1 = y0 + tile_rows < ny ? y0 + tile_rows : ny;
     float dx_sum = -cx;
-    for (std::ptrdiff_t x0 = 0; x0 < nx; x0 += 8) {
-      const std::ptrdiff_t remaining = nx - x0;
-      if (!exact) {
-        alignas(32) float sums[8];
-        for (int lane = 0; lane < 8; ++lane) {
-          sums[lane] = dx_sum;
-          dx_sum = dx_sum + 1.0f;
-        }
-        dx = _mm256_load_ps(sums);
+    float dy_next_band = dy_band;
+    for (std::ptrdiff_t x0 = 0; x0 < nx; x0 += tile_width) {
+      const std::ptrdiff_t width = nx - x0 < tile_width ? nx - x0 : tile_width;
+      alignas(32) float dx_tile[tile_width];
+      for (std::ptrdiff_t i = 0; i < tile_width; ++i) {
+        dx_tile[i] = dx_sum;
+        dx_sum = dx_sum + 1.0f;
       }
-      store_lanes(out, rot2d_step(input_image, c, dx, sin_dy, cos_dy, lanes_below(remaining)),
-                  remaining);
-      out += remaining < 8 ? remaining : 8;
-      dx = _mm256_add_ps(dx, eight);
+      float dy = dy_band;
+      for (std::ptrdiff_t y = y0; y < y1; ++y) {
+        const __m256 sin_dy = _mm256_set1_ps(sin_phi * dy);
+        const __m256 cos_dy = _mm256_set1_ps(cos_phi * dy);
+        float *out = output_image + (nx * y + x0);
+        for (std::ptrdiff_t i = 0; i < width; i += 8) {
+          const std::ptrdiff_t remaining = width - i;
+          const __m256 dx = _mm256_load_ps(dx_tile + i);
+          store_lanes(out + i,
+                      rot2d_step(input_image, c, dx, sin_dy, cos_dy, lanes_below(remaining)),
+                      remaining);
+        }
+        dy = dy + 1.0f;
+      }
+      dy_next_band = dy;
     }
-    dy = dy + 1.0f;
+    dy_band = dy_next_band;
   }
 }
 
@@ -367,32 +434,45 @@ ZELROT_AVX2 void rot3d_avx2(const float *input_image, float *output_image, std::
   c.lastz = _mm256_set1_ps(static_cast<float>(nz - 1));
   c.nx = _mm256_set1_epi32(static_cast<int>(nx));
   c.nxy = _mm256_set1_epi32(static_cast<int>(nx * ny));
+  c.nx_scalar = nx;
+  c.nxy_scalar = nx * ny;
   c.lastxi = _mm256_set1_epi32(static_cast<int>(nx - 1));
   c.lastyi = _mm256_set1_epi32(static_cast<int>(ny - 1));
   c.lastzi = _mm256_set1_epi32(static_cast<int>(nz - 1));
   const __m256i lanes = lane_numbers();
 
-  float *out = output_image;
-  for (std::ptrdiff_t z = 0; z < nz; ++z) {
-    const float dz = whole_difference(z, cz);
-    const __m256 az_x = _mm256_set1_ps(m13 * dz);
-    const __m256 az_y = _mm256_set1_ps(m23 * dz);
-    const __m256 az_z = _mm256_set1_ps(m33 * dz);
-    for (std::ptrdiff_t y = 0; y < ny; ++y) {
-      const float dy = whole_difference(y, cy);
-      const __m256 ay_x = _mm256_set1_ps(m12 * dy);
-      const __m256 ay_y = _mm256_set1_ps(m22 * dy);
-      const __m256 ay_z = _mm256_set1_ps(m32 * dy);
-      for (std::ptrdiff_t x0 = 0; x0 < nx; x0 += 8) {
-        const std::ptrdiff_t remaining = nx - x0;
-        const __m256 x = _mm256_cvtepi32_ps(
-            _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(x0)), lanes));
-        const __m256 dx = whole_difference8(x, c.cx);
-        store_lanes(out,
-                    rot3d_step(input_image, c, dx, ay_x, az_x, ay_y, az_y, ay_z, az_z,
-                               lanes_below(remaining)),
-                    remaining);
-        out += remaining < 8 ? remaining : 8;
+  // Blocks of block_z slices by block_y rows by block_x samples, for the
+  // same reason as rot2d's tiles; every output sample is still computed and
+  // written once, with exactly its own arithmetic.
+  for (std::ptrdiff_t z0 = 0; z0 < nz; z0 += block_z) {
+    const std::ptrdiff_t z1 = z0 + block_z < nz ? z0 + block_z : nz;
+    for (std::ptrdiff_t y0 = 0; y0 < ny; y0 += block_y) {
+      const std::ptrdiff_t y1 = y0 + block_y < ny ? y0 + block_y : ny;
+      for (std::ptrdiff_t x0 = 0; x0 < nx; x0 += block_x) {
+        const std::ptrdiff_t x1 = x0 + block_x < nx ? x0 + block_x : nx;
+        for (std::ptrdiff_t z = z0; z < z1; ++z) {
+          const float dz = whole_difference(z, cz);
+          const __m256 az_x = _mm256_set1_ps(m13 * dz);
+          const __m256 az_y = _mm256_set1_ps(m23 * dz);
+          const __m256 az_z = _mm256_set1_ps(m33 * dz);
+          for (std::ptrdiff_t y = y0; y < y1; ++y) {
+            const float dy = whole_difference(y, cy);
+            const __m256 ay_x = _mm256_set1_ps(m12 * dy);
+            const __m256 ay_y = _mm256_set1_ps(m22 * dy);
+            const __m256 ay_z = _mm256_set1_ps(m32 * dy);
+            float *out = output_image + (nx * ny * z + nx * y);
+            for (std::ptrdiff_t x = x0; x < x1; x += 8) {
+              const std::ptrdiff_t remaining = x1 - x;
+              const __m256 xs = _mm256_cvtepi32_ps(
+                  _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(x)), lanes));
+              const __m256 dx = whole_difference8(xs, c.cx);
+              store_lanes(out + x,
+                          rot3d_step(input_image, c, dx, ay_x, az_x, ay_y, az_y, ay_z, az_z,
+                                     lanes_below(remaining)),
+                          remaining);
+            }
+          }
+        }
       }
     }
   }

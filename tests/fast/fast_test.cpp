@@ -93,7 +93,8 @@ std::vector<Case2d> cases_2d(std::mt19937 &rng, std::ptrdiff_t nx, std::ptrdiff_
       {1e-6f, mx, my},            {-1e-6f, 0.0f, 0.0f},        {30.0f, mx, my},
       {30.0f, 0.1f, 0.1f},        {30.0f, 1e-7f, 3.3333333f},  {45.0f, 3.3333333f, 1e-7f},
       {0.0f, 0.1f, 3.3333333f},   {0.0f, 1e-7f, 1e-7f},        {17.0f, 1e7f + 0.5f, 0.5f},
-      {0.0f, -8388607.5f, 0.0f},  {12.0f, 8388607.5f, -1.0f},  {0.0f, 4194304.5f, 1.0f},
+      {0.0f, -8388607.5f, 0.0f},  {0.0f, 0.0f, -8388607.5f},   {12.0f, 8388607.5f, -1.0f},
+      {0.0f, 4194304.5f, 1.0f},
       {0.0f, 1e-45f, 0.0f},       {30.0f, nan_f, 1.0f},        {30.0f, 1.0f, nan_f},
       {nan_f, 1.0f, 1.0f},        {inf_f, 1.0f, 1.0f},         {30.0f, inf_f, 1.0f},
       {30.0f, -inf_f, 1.0f},      {30.0f, 1.0f, inf_f},        {0.0f, 1.0f, -inf_f},
@@ -209,36 +210,34 @@ TEST_P(FastForm, Rot3dMatchesReferenceOnEveryShape) {
   }
 }
 
-// Larger arrays: many vector steps per row and many rows wholly outside.
-TEST_P(FastForm, MatchesReferenceOnLargerArrays) {
+// Arrays larger than the forms' tiles and blocks, so that the samples of
+// one row or slice are computed in several pieces.
+TEST_P(FastForm, MatchesReferenceAcrossTiles) {
   const Form &form = GetParam();
   std::mt19937 rng(77);
-  std::uniform_real_distribution<float> angle(-180.0f, 180.0f);
-  std::uniform_real_distribution<float> unit(-0.2f, 1.2f);
   {
     const std::ptrdiff_t nx = 203, ny = 61, n = nx * ny;
     const std::vector<float> in = random_samples(rng, n);
-    for (int i = 0; i < 20; ++i) {
-      const float phi = angle(rng), cx = unit(rng) * nx, cy = unit(rng) * ny;
+    for (const Case2d &c : cases_2d(rng, nx, ny)) {
       std::vector<float> want(n, untouched), got(n, untouched);
-      rot2d_reference(in.data(), want.data(), nx, ny, phi, 'l', cx, cy);
-      form.rot2d_form(in.data(), got.data(), nx, ny, phi, 'l', cx, cy);
+      rot2d_reference(in.data(), want.data(), nx, ny, c.phi, 'l', c.cx, c.cy);
+      form.rot2d_form(in.data(), got.data(), nx, ny, c.phi, 'l', c.cx, c.cy);
       ASSERT_EQ(first_difference(want.data(), got.data(), n), -1)
-          << "phi " << phi << " centre (" << cx << ", " << cy << ")";
+          << "phi " << c.phi << " centre (" << c.cx << ", " << c.cy << ")";
     }
   }
   {
-    const std::ptrdiff_t nx = 37, ny = 29, nz = 23, n = nx * ny * nz;
+    const std::ptrdiff_t nx = 37, ny = 29, nz = 19, n = nx * ny * nz;
     const std::vector<float> in = random_samples(rng, n);
-    for (int i = 0; i < 20; ++i) {
-      const float phi = angle(rng), psi = angle(rng), theta = angle(rng);
-      const float cx = unit(rng) * nx, cy = unit(rng) * ny, cz = unit(rng) * nz;
+    for (const Case3d &c : cases_3d(rng, nx, ny, nz)) {
       std::vector<float> want(n, untouched), got(n, untouched);
-      rot3d_reference(in.data(), want.data(), nx, ny, nz, phi, psi, theta, 'l', cx, cy, cz);
-      form.rot3d_form(in.data(), got.data(), nx, ny, nz, phi, psi, theta, 'l', cx, cy, cz);
+      rot3d_reference(in.data(), want.data(), nx, ny, nz, c.phi, c.psi, c.theta, 'l', c.cx, c.cy,
+                      c.cz);
+      form.rot3d_form(in.data(), got.data(), nx, ny, nz, c.phi, c.psi, c.theta, 'l', c.cx, c.cy,
+                      c.cz);
       ASSERT_EQ(first_difference(want.data(), got.data(), n), -1)
-          << "angles (" << phi << ", " << psi << ", " << theta << ") centre (" << cx << ", "
-          << cy << ", " << cz << ")";
+          << "angles (" << c.phi << ", " << c.psi << ", " << c.theta << ") centre (" << c.cx
+          << ", " << c.cy << ", " << c.cz << ")";
     }
   }
 }
