@@ -1,0 +1,139 @@
+// ns per output sample of rot2d / rot3d in the reference form and in the form
+// the entry points choose on this processor, and of a plain copy of the same
+// array (the memory floor). Each turn is about the middle, (n - 1) / 2 on
+// every axis: 30 degrees in 2-D, (30, 20, 40) in 3-D.
+//
+//   zelrot_bench                              all of it
+//   zelrot_bench --benchmark_filter=rot3d     one kernel
+//   zelrot_bench --benchmark_format=json      for bench/peers.py
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "rotation.h"
+#include "rotation_fast.h"  // cpu_has_avx2
+
+namespace {
+
+// One input and one output array, kept from one benchmark to the next while
+// the size stays the same, so the large arrays are filled only once.
+struct Arrays {
+  std::vector<float> in, out;
+};
+
+Arrays &arrays(std::size_t samples) {
+  static Arrays a;
+  if (a.in.size() != samples) {
+    a.in.assign(samples, 0.0f);
+    a.out.assign(samples, 0.0f);
+    std::uint32_t state = 12345u;
+    for (float &v : a.in) {
+      state = state * 1664525u + 1013904223u;
+      v = static_cast<float>(state >> 8) * 0x1p-24f;
+    }
+  }
+  return a;
+}
+
+enum class Form { reference, fast, copy };
+
+// per_sample: seconds per output sample (shown as ns), via an inverted rate.
+void set_counters(benchmark::State &state, std::size_t samples) {
+  state.counters["per_sample"] =
+      benchmark::Counter(static_cast<double>(samples),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["samples"] = static_cast<double>(samples);
+}
+
+void run_2d(benchmark::State &state, Form form) {
+  const std::ptrdiff_t n = state.range(0);
+  const std::size_t samples = static_cast<std::size_t>(n * n);
+  Arrays &a = arrays(samples);
+  const float mid = static_cast<float>(n - 1) / 2.0f;
+  auto once = [&] {
+    switch (form) {
+      case Form::reference:
+        rot2d_reference(a.in.data(), a.out.data(), n, n, 30.0f, 'l', mid, mid);
+        break;
+      case Form::fast:
+        rot2d(a.in.data(), a.out.data(), n, n, 30.0f, 'l', mid, mid);
+        break;
+      case Form::copy:
+        std::memcpy(a.out.data(), a.in.data(), samples * sizeof(float));
+        break;
+    }
+    benchmark::ClobberMemory();
+  };
+  for (auto _ : state) once();
+  set_counters(state, samples);
+}
+
+void run_3d(benchmark::State &state, Form form) {
+  const std::ptrdiff_t n = state.range(0);
+  const std::size_t samples = static_cast<std::size_t>(n * n * n);
+  Arrays &a = arrays(samples);
+  const float mid = static_cast<float>(n - 1) / 2.0f;
+  auto once = [&] {
+    switch (form) {
+      case Form::reference:
+        rot3d_reference(a.in.data(), a.out.data(), n, n, n, 30.0f, 20.0f, 40.0f, 'l', mid, mid,
+                        mid);
+        break;
+      case Form::fast:
+        rot3d(a.in.data(), a.out.data(), n, n, n, 30.0f, 20.0f, 40.0f, 'l', mid, mid, mid);
+        break;
+      case Form::copy:
+        std::memcpy(a.out.data(), a.in.data(), samples * sizeof(float));
+        break;
+    }
+    benchmark::ClobberMemory();
+  };
+  for (auto _ : state) once();
+  set_counters(state, samples);
+}
+
+// Registered size by size, so each size's arrays serve all three forms.
+int register_all() {
+  const struct {
+    const char *name;
+    Form form;
+  } forms[] = {{"reference", Form::reference}, {"fast", Form::fast}, {"copy", Form::copy}};
+  for (int n : {1024, 4096, 8192}) {
+    for (const auto &f : forms) {
+      const Form form = f.form;
+      benchmark::RegisterBenchmark((std::string("rot2d_") + f.name).c_str(),
+                                   [form](benchmark::State &s) { run_2d(s, form); })
+          ->Arg(n)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->MinTime(0.3);
+    }
+  }
+  for (int n : {64, 128, 256, 512}) {
+    for (const auto &f : forms) {
+      const Form form = f.form;
+      benchmark::RegisterBenchmark((std::string("rot3d_") + f.name).c_str(),
+                                   [form](benchmark::State &s) { run_3d(s, form); })
+          ->Arg(n)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->MinTime(0.3);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  register_all();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::AddCustomContext("avx2", cpu_has_avx2() ? "yes" : "no");
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
