@@ -65,12 +65,14 @@ namespace {
 constexpr std::ptrdiff_t max_axis = std::ptrdiff_t{1} << 24;
 constexpr std::ptrdiff_t max_gather_index = 0x7fffffff;
 // Output tiles of rot2d: rows by samples (a multiple of 8).
-constexpr std::ptrdiff_t tile_rows = 16;
+constexpr std::ptrdiff_t tile_rows = 64;
 constexpr std::ptrdiff_t tile_width = 64;
 // Output blocks of rot3d: slices by rows by samples (a multiple of 8).
-constexpr std::ptrdiff_t block_z = 8;
-constexpr std::ptrdiff_t block_y = 8;
-constexpr std::ptrdiff_t block_x = 32;
+constexpr std::ptrdiff_t block_z = 16;
+constexpr std::ptrdiff_t block_y = 16;
+constexpr std::ptrdiff_t block_x = 16;
+// How far ahead along a row rot3d asks for input cells, in output samples.
+constexpr std::ptrdiff_t prefetch_distance = 32;
 
 // The reference's NaN (the default quiet NaN) and the lane numbers.
 inline ZELROT_AVX2 __m256 quiet_nan8() {
@@ -81,8 +83,9 @@ inline ZELROT_AVX2 __m256i lane_numbers() { return _mm256_setr_epi32(0, 1, 2, 3,
 // Lanes whose x (x0 + lane) is below nx: the lanes of a row's last step
 // that hold output samples.
 inline ZELROT_AVX2 __m256 lanes_below(std::ptrdiff_t remaining) {
-  const int n = remaining < 8 ? static_cast<int>(remaining) : 8;
-  return _mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(n), lane_numbers()));
+  if (remaining >= 8) return _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+  return _mm256_castsi256_ps(
+      _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(remaining)), lane_numbers()));
 }
 
 // In range as the reference tests it: !(s < 0 || s > last), true for NaN.
@@ -107,34 +110,38 @@ inline ZELROT_AVX2 void store_lanes(float *out, __m256 v, std::ptrdiff_t remaini
 inline ZELROT_AVX2 void lane_indices(__m256i k, std::ptrdiff_t index[8]) {
   const __m128i lo = _mm256_castsi256_si128(k);
   const __m128i hi = _mm256_extracti128_si256(k, 1);
-  const std::uint64_t w[4] = {static_cast<std::uint64_t>(_mm_cvtsi128_si64(lo)),
-                              static_cast<std::uint64_t>(_mm_extract_epi64(lo, 1)),
-                              static_cast<std::uint64_t>(_mm_cvtsi128_si64(hi)),
-                              static_cast<std::uint64_t>(_mm_extract_epi64(hi, 1))};
-  for (int i = 0; i < 4; ++i) {
-    index[2 * i] = static_cast<std::ptrdiff_t>(w[i] & 0xffffffffu);
-    index[2 * i + 1] = static_cast<std::ptrdiff_t>(w[i] >> 32);
-  }
+  const std::uint64_t w0 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(lo));
+  const std::uint64_t w1 = static_cast<std::uint64_t>(_mm_extract_epi64(lo, 1));
+  const std::uint64_t w2 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(hi));
+  const std::uint64_t w3 = static_cast<std::uint64_t>(_mm_extract_epi64(hi, 1));
+  index[0] = static_cast<std::ptrdiff_t>(static_cast<std::uint32_t>(w0));
+  index[1] = static_cast<std::ptrdiff_t>(w0 >> 32);
+  index[2] = static_cast<std::ptrdiff_t>(static_cast<std::uint32_t>(w1));
+  index[3] = static_cast<std::ptrdiff_t>(w1 >> 32);
+  index[4] = static_cast<std::ptrdiff_t>(static_cast<std::uint32_t>(w2));
+  index[5] = static_cast<std::ptrdiff_t>(w2 >> 32);
+  index[6] = static_cast<std::ptrdiff_t>(static_cast<std::uint32_t>(w3));
+  index[7] = static_cast<std::ptrdiff_t>(w3 >> 32);
 }
 
 inline ZELROT_AVX2 __m128i load_pair(const float *p) {
   return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p));
 }
 
-// For eight lanes whose samples at index[j] + offset and the one after it
-// both exist: those two samples of every lane, as two vectors. Eight 8-byte
+// For eight lanes whose samples at base[index[j]] and the one after it both
+// exist: those two samples of every lane, as two vectors. Eight 8-byte
 // loads and a few shuffles cost far less than two gathers on the processors
 // we measured.
-inline ZELROT_AVX2 void load_pairs(const float *in, const std::ptrdiff_t index[8],
-                                   std::ptrdiff_t offset, __m256 *left, __m256 *right) {
-  const __m128i p01 = _mm_unpacklo_epi64(load_pair(in + (index[0] + offset)),
-                                         load_pair(in + (index[1] + offset)));
-  const __m128i p23 = _mm_unpacklo_epi64(load_pair(in + (index[2] + offset)),
-                                         load_pair(in + (index[3] + offset)));
-  const __m128i p45 = _mm_unpacklo_epi64(load_pair(in + (index[4] + offset)),
-                                         load_pair(in + (index[5] + offset)));
-  const __m128i p67 = _mm_unpacklo_epi64(load_pair(in + (index[6] + offset)),
-                                         load_pair(in + (index[7] + offset)));
+inline ZELROT_AVX2 void load_pairs(const float *base, const std::ptrdiff_t index[8],
+                                   __m256 *left, __m256 *right) {
+  const __m128i p01 = _mm_unpacklo_epi64(load_pair(base + index[0]),
+                                         load_pair(base + index[1]));
+  const __m128i p23 = _mm_unpacklo_epi64(load_pair(base + index[2]),
+                                         load_pair(base + index[3]));
+  const __m128i p45 = _mm_unpacklo_epi64(load_pair(base + index[4]),
+                                         load_pair(base + index[5]));
+  const __m128i p67 = _mm_unpacklo_epi64(load_pair(base + index[6]),
+                                         load_pair(base + index[7]));
   // a = pairs 0 1 | 4 5, b = pairs 2 3 | 6 7: the shuffles then give lanes 0..7.
   const __m256 a = _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(p01), p45, 1));
   const __m256 b = _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(p23), p67, 1));
@@ -184,8 +191,8 @@ inline ZELROT_AVX2 __m256 rot2d_step(const float *in, const Rot2dLanes &c, __m25
     std::ptrdiff_t index[8];
     lane_indices(k, index);
     __m256 c00, c10, c01, c11;
-    load_pairs(in, index, 0, &c00, &c10);
-    load_pairs(in, index, c.nx_scalar, &c01, &c11);
+    load_pairs(in, index, &c00, &c10);
+    load_pairs(in + c.nx_scalar, index, &c01, &c11);
     const __m256 r0 = _mm256_add_ps(c00, _mm256_mul_ps(fx, _mm256_sub_ps(c10, c00)));
     const __m256 r1 = _mm256_add_ps(c01, _mm256_mul_ps(fx, _mm256_sub_ps(c11, c01)));
     return _mm256_add_ps(r0, _mm256_mul_ps(fy, _mm256_sub_ps(r1, r0)));
@@ -239,7 +246,29 @@ struct Rot3dLanes {
   __m256 m11, m21, m31, cx, cy, cz, lastx, lasty, lastz;
   __m256i nx, nxy, lastxi, lastyi, lastzi;
   std::ptrdiff_t nx_scalar, nxy_scalar;
+  std::ptrdiff_t ahead;    // index step of about prefetch_distance samples along x
+  std::ptrdiff_t samples;  // nx * ny * nz
 };
+
+// A hint to fetch the cells about prefetch_distance output samples further
+// along the row (on this slice of the input and the next), since the cells of
+// a turned volume follow no pattern the processor's own prefetchers find. It
+// only names addresses inside the input, and reads nothing into the result.
+// (Inlined by force: as a call of its own the compiler finds it without
+// effect and drops it.)
+inline ZELROT_AVX2 __attribute__((always_inline)) void prefetch_ahead(const float *in,
+                                                                      std::ptrdiff_t index,
+                                                                      const Rot3dLanes &c) {
+  const std::ptrdiff_t a = index + c.ahead;
+  if (a >= 0 && a < c.samples) _mm_prefetch(reinterpret_cast<const char *>(in + a), _MM_HINT_T0);
+  const std::ptrdiff_t b = a + c.nxy_scalar;
+  if (b >= 0 && b < c.samples) _mm_prefetch(reinterpret_cast<const char *>(in + b), _MM_HINT_T0);
+}
+
+// v rounded to a whole number, or 0 when it is not finite or not small.
+inline std::ptrdiff_t rounded_step(float v) {
+  return std::fabs(v) < 1e6f ? static_cast<std::ptrdiff_t>(std::lround(v)) : 0;
+}
 
 // The trilinear interpolation in the reference's forms: the difference form
 // on the base line, the weighted form on the three others and the planes.
@@ -302,10 +331,12 @@ inline ZELROT_AVX2 __m256 rot3d_step(const float *in, const Rot3dLanes &c, __m25
     std::ptrdiff_t index[8];
     lane_indices(k, index);
     __m256 c000, c100, c010, c110, c001, c101, c011, c111;
-    load_pairs(in, index, 0, &c000, &c100);
-    load_pairs(in, index, c.nx_scalar, &c010, &c110);
-    load_pairs(in, index, c.nxy_scalar, &c001, &c101);
-    load_pairs(in, index, c.nxy_scalar + c.nx_scalar, &c011, &c111);
+    prefetch_ahead(in, index[0], c);
+    prefetch_ahead(in, index[7], c);
+    load_pairs(in, index, &c000, &c100);
+    load_pairs(in + c.nx_scalar, index, &c010, &c110);
+    load_pairs(in + c.nxy_scalar, index, &c001, &c101);
+    load_pairs(in + (c.nxy_scalar + c.nx_scalar), index, &c011, &c111);
     return trilinear(c000, c100, c010, c110, c001, c101, c011, c111, fx, fy, fz, gx, gy, gz);
   }
 
@@ -436,6 +467,10 @@ ZELROT_AVX2 void rot3d_avx2(const float *input_image, float *output_image, std::
   c.nxy = _mm256_set1_epi32(static_cast<int>(nx * ny));
   c.nx_scalar = nx;
   c.nxy_scalar = nx * ny;
+  c.samples = nx * ny * nz;
+  const float distance = static_cast<float>(prefetch_distance);
+  c.ahead = rounded_step(distance * m11) + nx * rounded_step(distance * m21) +
+            nx * ny * rounded_step(distance * m31);
   c.lastxi = _mm256_set1_epi32(static_cast<int>(nx - 1));
   c.lastyi = _mm256_set1_epi32(static_cast<int>(ny - 1));
   c.lastzi = _mm256_set1_epi32(static_cast<int>(nz - 1));
