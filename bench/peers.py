@@ -154,6 +154,12 @@ def main():
     args = parser.parse_args()
 
     cv2.setNumThreads(1)
+    # NumPy asks for transparent huge pages for large arrays; our benchmark's
+    # arrays come from plain malloc, as MATLAB's and Octave's do. Give the
+    # peers the same kind of memory.
+    set_hugepage = getattr(np.core.multiarray, '_set_madvise_hugepage', None)
+    if set_hugepage is not None:
+        set_hugepage(False)
     ok, where = check_conventions()
     if not ok:
         print('peers: the peers do not map samples as we do: %s' % (where,), file=sys.stderr)

@@ -485,6 +485,13 @@ ZELROT_AVX2 void rot3d_avx2(const float *input_image, float *output_image, std::
       const std::ptrdiff_t y1 = y0 + block_y < ny ? y0 + block_y : ny;
       for (std::ptrdiff_t x0 = 0; x0 < nx; x0 += block_x) {
         const std::ptrdiff_t x1 = x0 + block_x < nx ? x0 + block_x : nx;
+        // dx depends on x alone: formed once per block.
+        alignas(32) float dx_block[block_x];
+        for (std::ptrdiff_t i = 0; i < block_x; i += 8) {
+          const __m256 xs = _mm256_cvtepi32_ps(
+              _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(x0 + i)), lanes));
+          _mm256_store_ps(dx_block + i, whole_difference8(xs, c.cx));
+        }
         for (std::ptrdiff_t z = z0; z < z1; ++z) {
           const float dz = whole_difference(z, cz);
           const __m256 az_x = _mm256_set1_ps(m13 * dz);
@@ -498,9 +505,7 @@ ZELROT_AVX2 void rot3d_avx2(const float *input_image, float *output_image, std::
             float *out = output_image + (nx * ny * z + nx * y);
             for (std::ptrdiff_t x = x0; x < x1; x += 8) {
               const std::ptrdiff_t remaining = x1 - x;
-              const __m256 xs = _mm256_cvtepi32_ps(
-                  _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(x)), lanes));
-              const __m256 dx = whole_difference8(xs, c.cx);
+              const __m256 dx = _mm256_load_ps(dx_block + (x - x0));
               store_lanes(out + x,
                           rot3d_step(input_image, c, dx, ay_x, az_x, ay_y, az_y, ay_z, az_z,
                                      lanes_below(remaining)),
