@@ -94,6 +94,12 @@ inline ZELROT_AVX2 __m256 in_range(__m256 s, __m256 last) {
                        _mm256_cmp_ps(s, last, _CMP_NGT_UQ));
 }
 
+// 0 <= s < last: false for NaN.
+inline ZELROT_AVX2 __m256 strictly_inside(__m256 s, __m256 last) {
+  return _mm256_and_ps(_mm256_cmp_ps(s, _mm256_setzero_ps(), _CMP_GE_OQ),
+                       _mm256_cmp_ps(s, last, _CMP_LT_OQ));
+}
+
 inline ZELROT_AVX2 __m256 gather(const float *in, __m256i index, __m256i mask) {
   return _mm256_mask_i32gather_ps(_mm256_setzero_ps(), in, index, _mm256_castsi256_ps(mask), 4);
 }
@@ -162,6 +168,26 @@ inline ZELROT_AVX2 __m256 rot2d_step(const float *in, const Rot2dLanes &c, __m25
                                      __m256 sin_dy, __m256 cos_dy, __m256 active) {
   const __m256 sx = _mm256_add_ps(_mm256_add_ps(c.cx, _mm256_mul_ps(c.cos_phi, dx)), sin_dy);
   const __m256 sy = _mm256_add_ps(_mm256_sub_ps(c.cy, _mm256_mul_ps(c.sin_phi, dx)), cos_dy);
+
+  // The common case first: every lane strictly inside the last column and
+  // row (so not NaN), where every cell has all four samples.
+  if (_mm256_movemask_ps(_mm256_and_ps(
+          active, _mm256_and_ps(strictly_inside(sx, c.lastx), strictly_inside(sy, c.lasty)))) ==
+      0xff) {
+    const __m256i ix = _mm256_cvttps_epi32(sx);
+    const __m256i iy = _mm256_cvttps_epi32(sy);
+    const __m256 fx = _mm256_sub_ps(sx, _mm256_cvtepi32_ps(ix));
+    const __m256 fy = _mm256_sub_ps(sy, _mm256_cvtepi32_ps(iy));
+    std::ptrdiff_t index[8];
+    lane_indices(_mm256_add_epi32(ix, _mm256_mullo_epi32(iy, c.nx)), index);
+    __m256 c00, c10, c01, c11;
+    load_pairs(in, index, &c00, &c10);
+    load_pairs(in + c.nx_scalar, index, &c01, &c11);
+    const __m256 r0 = _mm256_add_ps(c00, _mm256_mul_ps(fx, _mm256_sub_ps(c10, c00)));
+    const __m256 r1 = _mm256_add_ps(c01, _mm256_mul_ps(fx, _mm256_sub_ps(c11, c01)));
+    return _mm256_add_ps(r0, _mm256_mul_ps(fy, _mm256_sub_ps(r1, r0)));
+  }
+
   const __m256 live =
       _mm256_and_ps(active, _mm256_and_ps(in_range(sx, c.lastx), in_range(sy, c.lasty)));
   if (_mm256_movemask_ps(live) == 0) return _mm256_setzero_ps();
@@ -185,18 +211,6 @@ inline ZELROT_AVX2 __m256 rot2d_step(const float *in, const Rot2dLanes &c, __m25
   const __m256i m01 = _mm256_and_si256(m00, has_next_row);
   const __m256i m11 = _mm256_and_si256(m01, has_right);
   const __m256i k = _mm256_add_epi32(ix, _mm256_mullo_epi32(iy, c.nx));
-
-  if (_mm256_movemask_ps(_mm256_castsi256_ps(m11)) == 0xff) {
-    // Every lane reads its whole cell: two pairs of neighbours per lane.
-    std::ptrdiff_t index[8];
-    lane_indices(k, index);
-    __m256 c00, c10, c01, c11;
-    load_pairs(in, index, &c00, &c10);
-    load_pairs(in + c.nx_scalar, index, &c01, &c11);
-    const __m256 r0 = _mm256_add_ps(c00, _mm256_mul_ps(fx, _mm256_sub_ps(c10, c00)));
-    const __m256 r1 = _mm256_add_ps(c01, _mm256_mul_ps(fx, _mm256_sub_ps(c11, c01)));
-    return _mm256_add_ps(r0, _mm256_mul_ps(fy, _mm256_sub_ps(r1, r0)));
-  }
 
   const __m256i k01 = _mm256_add_epi32(k, c.nx);
 
@@ -293,6 +307,34 @@ inline ZELROT_AVX2 __m256 rot3d_step(const float *in, const Rot3dLanes &c, __m25
   const __m256 sx = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c.m11, dx), c.cx), ay_x), az_x);
   const __m256 sy = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c.m21, dx), c.cy), ay_y), az_y);
   const __m256 sz = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c.m31, dx), c.cz), ay_z), az_z);
+
+  // The common case first: every lane strictly inside the last column, row
+  // and slice (so not NaN), where every cell has all eight samples.
+  if (_mm256_movemask_ps(_mm256_and_ps(
+          _mm256_and_ps(active, strictly_inside(sx, c.lastx)),
+          _mm256_and_ps(strictly_inside(sy, c.lasty), strictly_inside(sz, c.lastz)))) == 0xff) {
+    const __m256i ix = _mm256_cvttps_epi32(sx);
+    const __m256i iy = _mm256_cvttps_epi32(sy);
+    const __m256i iz = _mm256_cvttps_epi32(sz);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 fx = _mm256_sub_ps(sx, _mm256_cvtepi32_ps(ix));
+    const __m256 fy = _mm256_sub_ps(sy, _mm256_cvtepi32_ps(iy));
+    const __m256 fz = _mm256_sub_ps(sz, _mm256_cvtepi32_ps(iz));
+    std::ptrdiff_t index[8];
+    lane_indices(_mm256_add_epi32(_mm256_add_epi32(ix, _mm256_mullo_epi32(iy, c.nx)),
+                                  _mm256_mullo_epi32(iz, c.nxy)),
+                 index);
+    prefetch_ahead(in, index[0], c);
+    prefetch_ahead(in, index[7], c);
+    __m256 c000, c100, c010, c110, c001, c101, c011, c111;
+    load_pairs(in, index, &c000, &c100);
+    load_pairs(in + c.nx_scalar, index, &c010, &c110);
+    load_pairs(in + c.nxy_scalar, index, &c001, &c101);
+    load_pairs(in + (c.nxy_scalar + c.nx_scalar), index, &c011, &c111);
+    return trilinear(c000, c100, c010, c110, c001, c101, c011, c111, fx, fy, fz,
+                     _mm256_sub_ps(one, fx), _mm256_sub_ps(one, fy), _mm256_sub_ps(one, fz));
+  }
+
   const __m256 live = _mm256_and_ps(
       _mm256_and_ps(active, in_range(sx, c.lastx)),
       _mm256_and_ps(in_range(sy, c.lasty), in_range(sz, c.lastz)));
@@ -325,21 +367,6 @@ inline ZELROT_AVX2 __m256 rot3d_step(const float *in, const Rot3dLanes &c, __m25
   const __m256i rxy = _mm256_and_si256(rx, ry);
   const __m256i k = _mm256_add_epi32(
       _mm256_add_epi32(ix, _mm256_mullo_epi32(iy, c.nx)), _mm256_mullo_epi32(iz, c.nxy));
-  const __m256i every_neighbour = _mm256_and_si256(rz, rxy);
-  if (_mm256_movemask_ps(_mm256_castsi256_ps(every_neighbour)) == 0xff) {
-    // Every lane reads its whole cell: four pairs of neighbours per lane.
-    std::ptrdiff_t index[8];
-    lane_indices(k, index);
-    __m256 c000, c100, c010, c110, c001, c101, c011, c111;
-    prefetch_ahead(in, index[0], c);
-    prefetch_ahead(in, index[7], c);
-    load_pairs(in, index, &c000, &c100);
-    load_pairs(in + c.nx_scalar, index, &c010, &c110);
-    load_pairs(in + c.nxy_scalar, index, &c001, &c101);
-    load_pairs(in + (c.nxy_scalar + c.nx_scalar), index, &c011, &c111);
-    return trilinear(c000, c100, c010, c110, c001, c101, c011, c111, fx, fy, fz, gx, gy, gz);
-  }
-
   const __m256i one_i = _mm256_set1_epi32(1);
   const __m256i k010 = _mm256_add_epi32(k, c.nx);
   const __m256i k001 = _mm256_add_epi32(k, c.nxy);
