@@ -6,10 +6,16 @@
 // reference's arithmetic lane by lane: the same operations in the same
 // grouping, separate multiplies and adds (never fused), and the same range
 // tests, so every sample comes out bit for bit as the reference gives it.
-// Input samples are loaded with masked gathers whose lanes are on only where
-// the reference reads, so nothing outside the input, and no neighbour beyond
-// a last index, is ever touched. Only this file holds vector code, and it
-// needs no compiler flags: the instruction set is chosen per function.
+// A step whose eight positions all lie strictly inside the last indices reads
+// every lane's whole cell, as pairs of neighbours with 8-byte loads (on the
+// processors we measured far cheaper than gathers). Every other step uses
+// masked gathers whose lanes are on only where the reference reads, so
+// nothing outside the input, and no neighbour beyond a last index, is ever
+// loaded. The output is visited in tiles (2-D) and blocks (3-D) rather than
+// row after row, so that the input cells a tile needs stay in the caches;
+// each output sample is still written exactly once. Only this file holds
+// vector code, and it needs no compiler flags: the instruction set is chosen
+// per function.
 #include "rotation_fast.h"
 
 #include <cmath>
@@ -211,7 +217,6 @@ inline ZELROT_AVX2 __m256 rot2d_step(const float *in, const Rot2dLanes &c, __m25
   const __m256i m01 = _mm256_and_si256(m00, has_next_row);
   const __m256i m11 = _mm256_and_si256(m01, has_right);
   const __m256i k = _mm256_add_epi32(ix, _mm256_mullo_epi32(iy, c.nx));
-
   const __m256i k01 = _mm256_add_epi32(k, c.nx);
 
   const __m256 c00 = gather(in, k, m00);
