@@ -328,6 +328,23 @@ TEST_P(FastForm, NeverTouchesMemoryOutsideTheArrays) {
     }
   }
 }
+
+// An axis longer than 2^24 samples: its last index is no longer exact as a
+// float, and with nz = 2^24 + 4 the position of slice 2^24 + 3 rounds to
+// 2^24 + 4, which passes the range test although no such slice exists. The
+// reference writes 0 there without reading; the fast forms hand such sizes
+// to it whole. The input ends at an inaccessible page.
+TEST_P(FastForm, LongAxisGivesTheReferenceResult) {
+  const Form &form = GetParam();
+  const std::ptrdiff_t n = (std::ptrdiff_t{1} << 24) + 4;
+  GuardedArray in(n, true);
+  ASSERT_NE(in.data(), nullptr);
+  for (std::ptrdiff_t i = 0; i < n; ++i) in.data()[i] = static_cast<float>(i % 1000 + 1);
+  std::vector<float> want(static_cast<std::size_t>(n), untouched), got(want);
+  rot3d_reference(in.data(), want.data(), 1, 1, n, 0.0f, 0.0f, 0.0f, 'l', 0.0f, 0.0f, 0.0f);
+  form.rot3d_form(in.data(), got.data(), 1, 1, n, 0.0f, 0.0f, 0.0f, 'l', 0.0f, 0.0f, 0.0f);
+  EXPECT_EQ(first_difference(want.data(), got.data(), n), -1);
+}
 #endif
 
 INSTANTIATE_TEST_SUITE_P(Forms, FastForm, ::testing::ValuesIn(forms),
