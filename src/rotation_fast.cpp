@@ -315,9 +315,10 @@ inline ZELROT_AVX2 __m256 rot3d_step(const float *in, const Rot3dLanes &c, __m25
 
   // The common case first: every lane strictly inside the last column, row
   // and slice (so not NaN), where every cell has all eight samples.
-  if (_mm256_movemask_ps(_mm256_and_ps(
-          _mm256_and_ps(active, strictly_inside(sx, c.lastx)),
-          _mm256_and_ps(strictly_inside(sy, c.lasty), strictly_inside(sz, c.lastz)))) == 0xff) {
+  const int inside = _mm256_movemask_ps(
+      _mm256_and_ps(_mm256_and_ps(active, strictly_inside(sx, c.lastx)),
+                    _mm256_and_ps(strictly_inside(sy, c.lasty), strictly_inside(sz, c.lastz))));
+  if (inside == 0xff) {
     const __m256i ix = _mm256_cvttps_epi32(sx);
     const __m256i iy = _mm256_cvttps_epi32(sy);
     const __m256i iz = _mm256_cvttps_epi32(sz);
@@ -372,6 +373,24 @@ inline ZELROT_AVX2 __m256 rot3d_step(const float *in, const Rot3dLanes &c, __m25
   const __m256i rxy = _mm256_and_si256(rx, ry);
   const __m256i k = _mm256_add_epi32(
       _mm256_add_epi32(ix, _mm256_mullo_epi32(iy, c.nx)), _mm256_mullo_epi32(iz, c.nxy));
+  const int read_lanes = _mm256_movemask_ps(read);
+  if ((read_lanes & ~inside) == 0) {
+    // Near the border of the turned volume: every lane that is read has its
+    // whole cell. The others borrow the cell of the first lane read, so
+    // every load is one the reference makes; their values are dropped.
+    const __m256i donor = _mm256_permutevar8x32_epi32(k, _mm256_set1_epi32(__builtin_ctz(read_lanes)));
+    std::ptrdiff_t index[8];
+    lane_indices(_mm256_blendv_epi8(donor, k, r), index);
+    __m256 c000, c100, c010, c110, c001, c101, c011, c111;
+    load_pairs(in, index, &c000, &c100);
+    load_pairs(in + c.nx_scalar, index, &c010, &c110);
+    load_pairs(in + c.nxy_scalar, index, &c001, &c101);
+    load_pairs(in + (c.nxy_scalar + c.nx_scalar), index, &c011, &c111);
+    const __m256 value =
+        trilinear(c000, c100, c010, c110, c001, c101, c011, c111, fx, fy, fz, gx, gy, gz);
+    return _mm256_or_ps(_mm256_and_ps(value, read), nan_out);
+  }
+
   const __m256i one_i = _mm256_set1_epi32(1);
   const __m256i k010 = _mm256_add_epi32(k, c.nx);
   const __m256i k001 = _mm256_add_epi32(k, c.nxy);
