@@ -177,9 +177,9 @@ inline ZELROT_AVX2 __m256 rot2d_step(const float *in, const Rot2dLanes &c, __m25
 
   // The common case first: every lane strictly inside the last column and
   // row (so not NaN), where every cell has all four samples.
-  if (_mm256_movemask_ps(_mm256_and_ps(
-          active, _mm256_and_ps(strictly_inside(sx, c.lastx), strictly_inside(sy, c.lasty)))) ==
-      0xff) {
+  const int inside = _mm256_movemask_ps(_mm256_and_ps(
+      active, _mm256_and_ps(strictly_inside(sx, c.lastx), strictly_inside(sy, c.lasty))));
+  if (inside == 0xff) {
     const __m256i ix = _mm256_cvttps_epi32(sx);
     const __m256i iy = _mm256_cvttps_epi32(sy);
     const __m256 fx = _mm256_sub_ps(sx, _mm256_cvtepi32_ps(ix));
@@ -217,8 +217,25 @@ inline ZELROT_AVX2 __m256 rot2d_step(const float *in, const Rot2dLanes &c, __m25
   const __m256i m01 = _mm256_and_si256(m00, has_next_row);
   const __m256i m11 = _mm256_and_si256(m01, has_right);
   const __m256i k = _mm256_add_epi32(ix, _mm256_mullo_epi32(iy, c.nx));
-  const __m256i k01 = _mm256_add_epi32(k, c.nx);
 
+  const int read_lanes = _mm256_movemask_ps(read);
+  if ((read_lanes & ~inside) == 0) {
+    // Near the border of the turned image: as in rot3d_step, lanes not read
+    // borrow the whole cell of the first lane read.
+    const __m256i donor =
+        _mm256_permutevar8x32_epi32(k, _mm256_set1_epi32(__builtin_ctz(read_lanes)));
+    std::ptrdiff_t index[8];
+    lane_indices(_mm256_blendv_epi8(donor, k, m00), index);
+    __m256 c00, c10, c01, c11;
+    load_pairs(in, index, &c00, &c10);
+    load_pairs(in + c.nx_scalar, index, &c01, &c11);
+    const __m256 r0 = _mm256_add_ps(c00, _mm256_mul_ps(fx, _mm256_sub_ps(c10, c00)));
+    const __m256 r1 = _mm256_add_ps(c01, _mm256_mul_ps(fx, _mm256_sub_ps(c11, c01)));
+    const __m256 value = _mm256_add_ps(r0, _mm256_mul_ps(fy, _mm256_sub_ps(r1, r0)));
+    return _mm256_or_ps(_mm256_and_ps(value, read), nan_out);
+  }
+
+  const __m256i k01 = _mm256_add_epi32(k, c.nx);
   const __m256 c00 = gather(in, k, m00);
   const __m256 c10 = gather(in, _mm256_add_epi32(k, _mm256_set1_epi32(1)), m10);
   const __m256 c01 = gather(in, k01, m01);
