@@ -321,20 +321,29 @@ inline ZELROT_AVX2 __m256 trilinear(__m256 c000, __m256 c100, __m256 c010, __m25
   return _mm256_add_ps(_mm256_mul_ps(p0, gz), _mm256_mul_ps(p1, fz));
 }
 
-// Eight output samples of rot3d, given dx per lane and the row constants
-// m_2 * dy (a_y) and m_3 * dz (a_z) of each source coordinate.
-inline ZELROT_AVX2 __m256 rot3d_step(const float *in, const Rot3dLanes &c, __m256 dx, __m256 ay_x,
-                                     __m256 az_x, __m256 ay_y, __m256 az_y, __m256 ay_z,
-                                     __m256 az_z, __m256 active) {
-  const __m256 sx = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c.m11, dx), c.cx), ay_x), az_x);
-  const __m256 sy = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c.m21, dx), c.cy), ay_y), az_y);
-  const __m256 sz = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c.m31, dx), c.cz), ay_z), az_z);
+// Eight output samples of rot3d, given per lane the first partial sums
+// m_1 * dx + c of each source coordinate (b_x, b_y, b_z: they depend on x
+// alone) and the row constants m_2 * dy (a_y) and m_3 * dz (a_z). `Full`
+// steps have all eight lanes in the output; the others take `active`.
+template <bool Full>
+inline ZELROT_AVX2 __attribute__((always_inline)) __m256 rot3d_step(
+    const float *in, const Rot3dLanes &c, __m256 bx, __m256 by, __m256 bz, __m256 ay_x,
+    __m256 az_x, __m256 ay_y, __m256 az_y, __m256 ay_z, __m256 az_z, __m256 active) {
+  const __m256 sx = _mm256_add_ps(_mm256_add_ps(bx, ay_x), az_x);
+  const __m256 sy = _mm256_add_ps(_mm256_add_ps(by, ay_y), az_y);
+  const __m256 sz = _mm256_add_ps(_mm256_add_ps(bz, ay_z), az_z);
 
   // The common case first: every lane strictly inside the last column, row
-  // and slice (so not NaN), where every cell has all eight samples.
-  const int inside = _mm256_movemask_ps(
-      _mm256_and_ps(_mm256_and_ps(active, strictly_inside(sx, c.lastx)),
-                    _mm256_and_ps(strictly_inside(sy, c.lasty), strictly_inside(sz, c.lastz))));
+  // and slice (so not NaN), where every cell has all eight samples. A lane
+  // passes when no coordinate has its sign bit set (so -0 and negative NaN
+  // go the general way too, which gives them their exact result) and each is
+  // below its last index.
+  __m256 below = _mm256_and_ps(
+      _mm256_and_ps(_mm256_cmp_ps(sx, c.lastx, _CMP_LT_OQ), _mm256_cmp_ps(sy, c.lasty, _CMP_LT_OQ)),
+      _mm256_cmp_ps(sz, c.lastz, _CMP_LT_OQ));
+  if (!Full) below = _mm256_and_ps(below, active);
+  const __m256 signs = _mm256_or_ps(_mm256_or_ps(sx, sy), sz);
+  const int inside = _mm256_movemask_ps(_mm256_andnot_ps(signs, below));
   if (inside == 0xff) {
     const __m256i ix = _mm256_cvttps_epi32(sx);
     const __m256i iy = _mm256_cvttps_epi32(sy);
@@ -358,6 +367,7 @@ inline ZELROT_AVX2 __m256 rot3d_step(const float *in, const Rot3dLanes &c, __m25
                      _mm256_sub_ps(one, fx), _mm256_sub_ps(one, fy), _mm256_sub_ps(one, fz));
   }
 
+  if (Full) active = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
   const __m256 live = _mm256_and_ps(
       _mm256_and_ps(active, in_range(sx, c.lastx)),
       _mm256_and_ps(in_range(sy, c.lasty), in_range(sz, c.lastz)));
@@ -553,13 +563,18 @@ ZELROT_AVX2 void rot3d_avx2(const float *input_image, float *output_image, std::
       const std::ptrdiff_t y1 = y0 + block_y < ny ? y0 + block_y : ny;
       for (std::ptrdiff_t x0 = 0; x0 < nx; x0 += block_x) {
         const std::ptrdiff_t x1 = x0 + block_x < nx ? x0 + block_x : nx;
-        // dx depends on x alone: formed once per block.
-        alignas(32) float dx_block[block_x];
+        // dx depends on x alone, and so does each coordinate's first
+        // partial sum m_1 * dx + c: formed once per block.
+        alignas(32) float bx_block[block_x], by_block[block_x], bz_block[block_x];
         for (std::ptrdiff_t i = 0; i < block_x; i += 8) {
           const __m256 xs = _mm256_cvtepi32_ps(
               _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(x0 + i)), lanes));
-          _mm256_store_ps(dx_block + i, whole_difference8(xs, c.cx));
+          const __m256 dx = whole_difference8(xs, c.cx);
+          _mm256_store_ps(bx_block + i, _mm256_add_ps(_mm256_mul_ps(c.m11, dx), c.cx));
+          _mm256_store_ps(by_block + i, _mm256_add_ps(_mm256_mul_ps(c.m21, dx), c.cy));
+          _mm256_store_ps(bz_block + i, _mm256_add_ps(_mm256_mul_ps(c.m31, dx), c.cz));
         }
+        const std::ptrdiff_t full_end = x0 + ((x1 - x0) & ~std::ptrdiff_t{7});
         for (std::ptrdiff_t z = z0; z < z1; ++z) {
           const float dz = whole_difference(z, cz);
           const __m256 az_x = _mm256_set1_ps(m13 * dz);
@@ -571,12 +586,22 @@ ZELROT_AVX2 void rot3d_avx2(const float *input_image, float *output_image, std::
             const __m256 ay_y = _mm256_set1_ps(m22 * dy);
             const __m256 ay_z = _mm256_set1_ps(m32 * dy);
             float *out = output_image + (nx * ny * z + nx * y);
-            for (std::ptrdiff_t x = x0; x < x1; x += 8) {
+            std::ptrdiff_t x = x0;
+            for (; x < full_end; x += 8) {
+              const std::ptrdiff_t i = x - x0;
+              _mm256_storeu_ps(out + x, rot3d_step<true>(input_image, c, _mm256_load_ps(bx_block + i),
+                                                         _mm256_load_ps(by_block + i),
+                                                         _mm256_load_ps(bz_block + i), ay_x, az_x,
+                                                         ay_y, az_y, ay_z, az_z, __m256()));
+            }
+            if (x < x1) {
+              const std::ptrdiff_t i = x - x0;
               const std::ptrdiff_t remaining = x1 - x;
-              const __m256 dx = _mm256_load_ps(dx_block + (x - x0));
               store_lanes(out + x,
-                          rot3d_step(input_image, c, dx, ay_x, az_x, ay_y, az_y, ay_z, az_z,
-                                     lanes_below(remaining)),
+                          rot3d_step<false>(input_image, c, _mm256_load_ps(bx_block + i),
+                                            _mm256_load_ps(by_block + i),
+                                            _mm256_load_ps(bz_block + i), ay_x, az_x, ay_y, az_y,
+                                            ay_z, az_z, lanes_below(remaining)),
                           remaining);
             }
           }

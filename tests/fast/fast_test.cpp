@@ -159,6 +159,7 @@ std::vector<Case3d> cases_3d(std::mt19937 &rng, std::ptrdiff_t nx, std::ptrdiff_
       {0, 0, 1e-5f, mx, my, mz},
       {1e-5f, 0, 0, 0, 0, 0},
       {-90, 0, 0, mx, my, mz},
+      {-90, 0, 0, -0.0f, -0.0f, -0.0f},  // a source x of -0 at the first sample
       {30, 20, 40, mx, my, mz},
       {30, 60, 0, 1e-7f, 3.3333333f, 0.1f},
       {30, 20, 40, 1e7f, -5.0f, 2.0f},
