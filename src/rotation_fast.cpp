@@ -136,8 +136,11 @@ inline ZELROT_AVX2 void lane_indices(__m256i k, std::ptrdiff_t index[8]) {
   index[7] = static_cast<std::ptrdiff_t>(w3 >> 32);
 }
 
-inline ZELROT_AVX2 __m128i load_pair(const float *p) {
-  return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p));
+// The samples at p and p + 1 of one lane and at q and q + 1 of another, in
+// one vector: an 8-byte load into the low half and one into the high half.
+inline ZELROT_AVX2 __m128 load_two_pairs(const float *p, const float *q) {
+  const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)));
+  return _mm_loadh_pi(low, reinterpret_cast<const __m64 *>(q));
 }
 
 // For eight lanes whose samples at base[index[j]] and the one after it both
@@ -146,17 +149,13 @@ inline ZELROT_AVX2 __m128i load_pair(const float *p) {
 // we measured.
 inline ZELROT_AVX2 void load_pairs(const float *base, const std::ptrdiff_t index[8],
                                    __m256 *left, __m256 *right) {
-  const __m128i p01 = _mm_unpacklo_epi64(load_pair(base + index[0]),
-                                         load_pair(base + index[1]));
-  const __m128i p23 = _mm_unpacklo_epi64(load_pair(base + index[2]),
-                                         load_pair(base + index[3]));
-  const __m128i p45 = _mm_unpacklo_epi64(load_pair(base + index[4]),
-                                         load_pair(base + index[5]));
-  const __m128i p67 = _mm_unpacklo_epi64(load_pair(base + index[6]),
-                                         load_pair(base + index[7]));
   // a = pairs 0 1 | 4 5, b = pairs 2 3 | 6 7: the shuffles then give lanes 0..7.
-  const __m256 a = _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(p01), p45, 1));
-  const __m256 b = _mm256_castsi256_ps(_mm256_inserti128_si256(_mm256_castsi128_si256(p23), p67, 1));
+  const __m256 a = _mm256_insertf128_ps(
+      _mm256_castps128_ps256(load_two_pairs(base + index[0], base + index[1])),
+      load_two_pairs(base + index[4], base + index[5]), 1);
+  const __m256 b = _mm256_insertf128_ps(
+      _mm256_castps128_ps256(load_two_pairs(base + index[2], base + index[3])),
+      load_two_pairs(base + index[6], base + index[7]), 1);
   *left = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
   *right = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
 }
