@@ -574,16 +574,23 @@ ZELROT_AVX2 void rot3d_avx2(const float *input_image, float *output_image, std::
           _mm256_store_ps(bz_block + i, _mm256_add_ps(_mm256_mul_ps(c.m31, dx), c.cz));
         }
         const std::ptrdiff_t full_end = x0 + ((x1 - x0) & ~std::ptrdiff_t{7});
+        // The row terms m_2 * dy depend on y alone: formed once per block.
+        float ay_block[block_y][3];
+        for (std::ptrdiff_t y = y0; y < y1; ++y) {
+          const float dy = whole_difference(y, cy);
+          ay_block[y - y0][0] = m12 * dy;
+          ay_block[y - y0][1] = m22 * dy;
+          ay_block[y - y0][2] = m32 * dy;
+        }
         for (std::ptrdiff_t z = z0; z < z1; ++z) {
           const float dz = whole_difference(z, cz);
           const __m256 az_x = _mm256_set1_ps(m13 * dz);
           const __m256 az_y = _mm256_set1_ps(m23 * dz);
           const __m256 az_z = _mm256_set1_ps(m33 * dz);
           for (std::ptrdiff_t y = y0; y < y1; ++y) {
-            const float dy = whole_difference(y, cy);
-            const __m256 ay_x = _mm256_set1_ps(m12 * dy);
-            const __m256 ay_y = _mm256_set1_ps(m22 * dy);
-            const __m256 ay_z = _mm256_set1_ps(m32 * dy);
+            const __m256 ay_x = _mm256_broadcast_ss(&ay_block[y - y0][0]);
+            const __m256 ay_y = _mm256_broadcast_ss(&ay_block[y - y0][1]);
+            const __m256 ay_z = _mm256_broadcast_ss(&ay_block[y - y0][2]);
             float *out = output_image + (nx * ny * z + nx * y);
             std::ptrdiff_t x = x0;
             for (; x < full_end; x += 8) {
