@@ -19,6 +19,7 @@
 #include "rotation_fast.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -294,10 +295,14 @@ struct Rot3dLanes {
 inline ZELROT_AVX2 __attribute__((always_inline)) void prefetch_ahead(const float *in,
                                                                       std::ptrdiff_t index,
                                                                       const Rot3dLanes &c) {
+  // One unsigned comparison tests 0 <= i < samples.
+  const auto inside = [&c](std::ptrdiff_t i) {
+    return static_cast<std::size_t>(i) < static_cast<std::size_t>(c.samples);
+  };
   const std::ptrdiff_t a = index + c.ahead;
-  if (a >= 0 && a < c.samples) _mm_prefetch(reinterpret_cast<const char *>(in + a), _MM_HINT_T0);
+  if (inside(a)) _mm_prefetch(reinterpret_cast<const char *>(in + a), _MM_HINT_T0);
   const std::ptrdiff_t b = a + c.nxy_scalar;
-  if (b >= 0 && b < c.samples) _mm_prefetch(reinterpret_cast<const char *>(in + b), _MM_HINT_T0);
+  if (inside(b)) _mm_prefetch(reinterpret_cast<const char *>(in + b), _MM_HINT_T0);
 }
 
 // v rounded to a whole number, or 0 when it is not finite or not small.
