@@ -13,7 +13,8 @@
 // nothing outside the input, and no neighbour beyond a last index, is ever
 // loaded. The output is visited in tiles (2-D) and blocks (3-D) rather than
 // row after row, so that the input cells a tile needs stay in the caches;
-// each output sample is still written exactly once. Only this file holds
+// each output sample is still written exactly once; a large 3-D output is
+// written line by line with streaming stores. Only this file holds
 // vector code, and it needs no compiler flags: the instruction set is chosen
 // per function.
 #include "rotation_fast.h"
@@ -80,6 +81,17 @@ constexpr std::ptrdiff_t block_y = 16;
 constexpr std::ptrdiff_t block_x = 16;
 // How far ahead along a row rot3d asks for input cells, in output samples.
 constexpr std::ptrdiff_t prefetch_distance = 32;
+// One 64-byte cache line of floats: rot3d's blocks are one line wide.
+constexpr std::ptrdiff_t line_samples = 16;
+static_assert(block_x == line_samples, "rot3d blocks are one output line wide");
+// From this output size on, rot3d writes whole lines with streaming stores.
+constexpr std::size_t stream_min_bytes = std::size_t{4} << 20;
+
+// Samples from p to the next 64-byte boundary (0 when p is on one).
+inline std::ptrdiff_t samples_to_line(const float *p) {
+  const std::uintptr_t bytes = reinterpret_cast<std::uintptr_t>(p);
+  return static_cast<std::ptrdiff_t>(((0 - bytes) & 63) / sizeof(float));
+}
 
 // The reference's NaN (the default quiet NaN) and the lane numbers.
 inline ZELROT_AVX2 __m256 quiet_nan8() {
@@ -111,12 +123,26 @@ inline ZELROT_AVX2 __m256 gather(const float *in, __m256i index, __m256i mask) {
   return _mm256_mask_i32gather_ps(_mm256_setzero_ps(), in, index, _mm256_castsi256_ps(mask), 4);
 }
 
+// The first min(remaining, 8) lanes of v, stored at out and on: a short
+// step is written with at most one 16-, one 8- and one 4-byte store, which
+// cost less than a masked store.
 inline ZELROT_AVX2 void store_lanes(float *out, __m256 v, std::ptrdiff_t remaining) {
   if (remaining >= 8) {
     _mm256_storeu_ps(out, v);
-  } else {
-    _mm256_maskstore_ps(out, _mm256_castps_si256(lanes_below(remaining)), v);
+    return;
   }
+  __m128 part = _mm256_castps256_ps128(v);
+  if (remaining & 4) {
+    _mm_storeu_ps(out, part);
+    out += 4;
+    part = _mm256_extractf128_ps(v, 1);
+  }
+  if (remaining & 2) {
+    _mm_storel_pi(reinterpret_cast<__m64 *>(out), part);
+    out += 2;
+    part = _mm_movehl_ps(part, part);
+  }
+  if (remaining & 1) _mm_store_ss(out, part);
 }
 
 // The eight int32 lanes of k, as indices (all of them in [0, 2^31)).
@@ -341,11 +367,12 @@ inline ZELROT_AVX2 __attribute__((always_inline)) __m256 rot3d_step(
   // and slice (so not NaN), where every cell has all eight samples. A lane
   // passes when no coordinate has its sign bit set (so -0 and negative NaN
   // go the general way too, which gives them their exact result) and each is
-  // below its last index.
-  __m256 below = _mm256_and_ps(
+  // below its last index. In a short step the lanes beyond it count too:
+  // they hold the positions of the x that follow, and when their cells are
+  // whole as well, loading them reads only the input; the store drops them.
+  const __m256 below = _mm256_and_ps(
       _mm256_and_ps(_mm256_cmp_ps(sx, c.lastx, _CMP_LT_OQ), _mm256_cmp_ps(sy, c.lasty, _CMP_LT_OQ)),
       _mm256_cmp_ps(sz, c.lastz, _CMP_LT_OQ));
-  if (!Full) below = _mm256_and_ps(below, active);
   const __m256 signs = _mm256_or_ps(_mm256_or_ps(sx, sy), sz);
   const int inside = _mm256_movemask_ps(_mm256_andnot_ps(signs, below));
   if (inside == 0xff) {
@@ -440,6 +467,119 @@ inline ZELROT_AVX2 __attribute__((always_inline)) __m256 rot3d_step(
   const __m256 value =
       trilinear(c000, c100, c010, c110, c001, c101, c011, c111, fx, fy, fz, gx, gy, gz);
   return _mm256_or_ps(_mm256_and_ps(value, read), nan_out);
+}
+
+// The row constants of rot3d_step: m_2 * dy and m_3 * dz of each coordinate.
+struct Rot3dRow {
+  __m256 ay_x, az_x, ay_y, az_y, ay_z, az_z;
+};
+
+// Lanes i to i + 7 of a block's per-x terms b (b_x, b_y, b_z in turn).
+template <bool Full, std::ptrdiff_t Span>
+inline ZELROT_AVX2 __attribute__((always_inline)) __m256 rot3d_step_at(
+    const float *in, const Rot3dLanes &c, const float (&b)[3][Span], std::ptrdiff_t i,
+    const Rot3dRow &r, __m256 active) {
+  return rot3d_step<Full>(in, c, _mm256_loadu_ps(b[0] + i), _mm256_loadu_ps(b[1] + i),
+                          _mm256_loadu_ps(b[2] + i), r.ay_x, r.az_x, r.ay_y, r.az_y, r.ay_z,
+                          r.az_z, active);
+}
+
+// rot3d's output, visited in blocks of block_z slices by block_y rows by
+// block_x samples, for the same reason as rot2d's tiles; every output sample
+// is still computed and written once, with exactly its own arithmetic.
+//
+// Streamed (a large output), the blocks follow the output's 64-byte lines
+// along x: on every row the block boundaries sit on line boundaries, `lead`
+// samples after the row's start (each row has its own lead, as nx is not a
+// multiple of block_x in general), so a block row is one whole line, written
+// with streaming stores that spare the processor the read of each line
+// before it is overwritten. The partial lines at the ends of the rows get
+// plain stores. Otherwise the blocks start at x = 0 and every store is plain.
+template <bool Stream>
+inline ZELROT_AVX2 void rot3d_blocks(const float *input_image, float *output_image,
+                                     std::ptrdiff_t nx, std::ptrdiff_t ny, std::ptrdiff_t nz,
+                                     const Rot3dLanes &c, const float m[3][3], float cy,
+                                     float cz) {
+  // Block `base` covers x from base + lead to base + lead + block_x on each
+  // row. Its per-x terms are formed from x = base + lead % 8 on, so that the
+  // steps load them on 32-byte boundaries: one set for each lead % 8 that its
+  // rows have, formed when first needed.
+  constexpr std::ptrdiff_t span = 2 * block_x;
+  constexpr std::ptrdiff_t variants = Stream ? 8 : 1;
+  const __m256i lanes = lane_numbers();
+  for (std::ptrdiff_t z0 = 0; z0 < nz; z0 += block_z) {
+    const std::ptrdiff_t z1 = z0 + block_z < nz ? z0 + block_z : nz;
+    for (std::ptrdiff_t y0 = 0; y0 < ny; y0 += block_y) {
+      const std::ptrdiff_t y1 = y0 + block_y < ny ? y0 + block_y : ny;
+      for (std::ptrdiff_t base = Stream ? -block_x : 0; base < nx; base += block_x) {
+        // dx depends on x alone, and so does each coordinate's first
+        // partial sum m_1 * dx + c. Entries for x < 0 or x >= nx only fill
+        // lanes whose results are never stored.
+        alignas(32) float b_block[variants][3][span];
+        unsigned formed = 0;
+        // The row terms m_2 * dy depend on y alone: formed once per block.
+        float ay_block[block_y][3];
+        for (std::ptrdiff_t y = y0; y < y1; ++y) {
+          const float dy = whole_difference(y, cy);
+          ay_block[y - y0][0] = m[0][1] * dy;
+          ay_block[y - y0][1] = m[1][1] * dy;
+          ay_block[y - y0][2] = m[2][1] * dy;
+        }
+        for (std::ptrdiff_t z = z0; z < z1; ++z) {
+          const float dz = whole_difference(z, cz);
+          Rot3dRow r;
+          r.az_x = _mm256_set1_ps(m[0][2] * dz);
+          r.az_y = _mm256_set1_ps(m[1][2] * dz);
+          r.az_z = _mm256_set1_ps(m[2][2] * dz);
+          for (std::ptrdiff_t y = y0; y < y1; ++y) {
+            r.ay_x = _mm256_broadcast_ss(&ay_block[y - y0][0]);
+            r.ay_y = _mm256_broadcast_ss(&ay_block[y - y0][1]);
+            r.ay_z = _mm256_broadcast_ss(&ay_block[y - y0][2]);
+            float *out = output_image + (nx * ny * z + nx * y);
+            const std::ptrdiff_t lead = Stream ? samples_to_line(out) : 0;
+            const std::ptrdiff_t x_begin = base + lead < 0 ? 0 : base + lead;
+            const std::ptrdiff_t x_end = base + lead + block_x < nx ? base + lead + block_x : nx;
+            if (x_begin >= x_end) continue;
+            const std::ptrdiff_t v = lead & (variants - 1);
+            const std::ptrdiff_t origin = base + v;
+            float(&b)[3][span] = b_block[v];
+            if ((formed & (1u << v)) == 0) {
+              formed |= 1u << v;
+              for (std::ptrdiff_t i = 0; i < span; i += 8) {
+                const __m256 xs = _mm256_cvtepi32_ps(
+                    _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(origin + i)), lanes));
+                const __m256 dx = whole_difference8(xs, c.cx);
+                _mm256_store_ps(b[0] + i, _mm256_add_ps(_mm256_mul_ps(c.m11, dx), c.cx));
+                _mm256_store_ps(b[1] + i, _mm256_add_ps(_mm256_mul_ps(c.m21, dx), c.cy));
+                _mm256_store_ps(b[2] + i, _mm256_add_ps(_mm256_mul_ps(c.m31, dx), c.cz));
+              }
+            }
+            if (Stream && x_end - x_begin == block_x &&
+                (reinterpret_cast<std::uintptr_t>(out + x_begin) & 63) == 0) {
+              const std::ptrdiff_t i = x_begin - origin;
+              const __m256 first = rot3d_step_at<true>(input_image, c, b, i, r, __m256());
+              const __m256 second = rot3d_step_at<true>(input_image, c, b, i + 8, r, __m256());
+              _mm256_stream_ps(out + x_begin, first);
+              _mm256_stream_ps(out + x_begin + 8, second);
+              continue;
+            }
+            std::ptrdiff_t x = x_begin;
+            for (; x + 8 <= x_end; x += 8) {
+              _mm256_storeu_ps(out + x, rot3d_step_at<true>(input_image, c, b, x - origin, r,
+                                                            __m256()));
+            }
+            if (x < x_end) {
+              const std::ptrdiff_t remaining = x_end - x;
+              store_lanes(out + x,
+                          rot3d_step_at<false>(input_image, c, b, x - origin, r,
+                                               lanes_below(remaining)),
+                          remaining);
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -556,69 +696,15 @@ ZELROT_AVX2 void rot3d_avx2(const float *input_image, float *output_image, std::
   c.lastxi = _mm256_set1_epi32(static_cast<int>(nx - 1));
   c.lastyi = _mm256_set1_epi32(static_cast<int>(ny - 1));
   c.lastzi = _mm256_set1_epi32(static_cast<int>(nz - 1));
-  const __m256i lanes = lane_numbers();
+  const float m[3][3] = {{m11, m12, m13}, {m21, m22, m23}, {m31, m32, m33}};
 
-  // Blocks of block_z slices by block_y rows by block_x samples, for the
-  // same reason as rot2d's tiles; every output sample is still computed and
-  // written once, with exactly its own arithmetic.
-  for (std::ptrdiff_t z0 = 0; z0 < nz; z0 += block_z) {
-    const std::ptrdiff_t z1 = z0 + block_z < nz ? z0 + block_z : nz;
-    for (std::ptrdiff_t y0 = 0; y0 < ny; y0 += block_y) {
-      const std::ptrdiff_t y1 = y0 + block_y < ny ? y0 + block_y : ny;
-      for (std::ptrdiff_t x0 = 0; x0 < nx; x0 += block_x) {
-        const std::ptrdiff_t x1 = x0 + block_x < nx ? x0 + block_x : nx;
-        // dx depends on x alone, and so does each coordinate's first
-        // partial sum m_1 * dx + c: formed once per block.
-        alignas(32) float bx_block[block_x], by_block[block_x], bz_block[block_x];
-        for (std::ptrdiff_t i = 0; i < block_x; i += 8) {
-          const __m256 xs = _mm256_cvtepi32_ps(
-              _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(x0 + i)), lanes));
-          const __m256 dx = whole_difference8(xs, c.cx);
-          _mm256_store_ps(bx_block + i, _mm256_add_ps(_mm256_mul_ps(c.m11, dx), c.cx));
-          _mm256_store_ps(by_block + i, _mm256_add_ps(_mm256_mul_ps(c.m21, dx), c.cy));
-          _mm256_store_ps(bz_block + i, _mm256_add_ps(_mm256_mul_ps(c.m31, dx), c.cz));
-        }
-        const std::ptrdiff_t full_end = x0 + ((x1 - x0) & ~std::ptrdiff_t{7});
-        // The row terms m_2 * dy depend on y alone: formed once per block.
-        float ay_block[block_y][3];
-        for (std::ptrdiff_t y = y0; y < y1; ++y) {
-          const float dy = whole_difference(y, cy);
-          ay_block[y - y0][0] = m12 * dy;
-          ay_block[y - y0][1] = m22 * dy;
-          ay_block[y - y0][2] = m32 * dy;
-        }
-        for (std::ptrdiff_t z = z0; z < z1; ++z) {
-          const float dz = whole_difference(z, cz);
-          const __m256 az_x = _mm256_set1_ps(m13 * dz);
-          const __m256 az_y = _mm256_set1_ps(m23 * dz);
-          const __m256 az_z = _mm256_set1_ps(m33 * dz);
-          for (std::ptrdiff_t y = y0; y < y1; ++y) {
-            const __m256 ay_x = _mm256_broadcast_ss(&ay_block[y - y0][0]);
-            const __m256 ay_y = _mm256_broadcast_ss(&ay_block[y - y0][1]);
-            const __m256 ay_z = _mm256_broadcast_ss(&ay_block[y - y0][2]);
-            float *out = output_image + (nx * ny * z + nx * y);
-            std::ptrdiff_t x = x0;
-            for (; x < full_end; x += 8) {
-              const std::ptrdiff_t i = x - x0;
-              _mm256_storeu_ps(out + x, rot3d_step<true>(input_image, c, _mm256_load_ps(bx_block + i),
-                                                         _mm256_load_ps(by_block + i),
-                                                         _mm256_load_ps(bz_block + i), ay_x, az_x,
-                                                         ay_y, az_y, ay_z, az_z, __m256()));
-            }
-            if (x < x1) {
-              const std::ptrdiff_t i = x - x0;
-              const std::ptrdiff_t remaining = x1 - x;
-              store_lanes(out + x,
-                          rot3d_step<false>(input_image, c, _mm256_load_ps(bx_block + i),
-                                            _mm256_load_ps(by_block + i),
-                                            _mm256_load_ps(bz_block + i), ay_x, az_x, ay_y, az_y,
-                                            ay_z, az_z, lanes_below(remaining)),
-                          remaining);
-            }
-          }
-        }
-      }
-    }
+  // A large output goes past the caches in any case: written with streaming
+  // stores, whose weak order a fence settles before the call returns.
+  if (static_cast<std::size_t>(c.samples) * sizeof(float) >= stream_min_bytes) {
+    rot3d_blocks<true>(input_image, output_image, nx, ny, nz, c, m, cy, cz);
+    _mm_sfence();
+  } else {
+    rot3d_blocks<false>(input_image, output_image, nx, ny, nz, c, m, cy, cz);
   }
 }
 

@@ -4,6 +4,7 @@
 // positions on and just past the last indices, and awkward angles and centres.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -60,6 +61,12 @@ std::ptrdiff_t first_difference(const float *a, const float *b, std::ptrdiff_t n
     if (bits(a[i]) != bits(b[i])) return i;
   }
   return -1;
+}
+
+// Samples from p to the next 64-byte boundary.
+std::ptrdiff_t samples_to_line_boundary(const float *p) {
+  const auto bytes = reinterpret_cast<std::uintptr_t>(p);
+  return static_cast<std::ptrdiff_t>(((64 - bytes % 64) % 64) / sizeof(float));
 }
 
 // Random samples, with a few NaN, infinities and signed zeros among them.
@@ -239,6 +246,51 @@ TEST_P(FastForm, MatchesReferenceAcrossTiles) {
       ASSERT_EQ(first_difference(want.data(), got.data(), n), -1)
           << "angles (" << c.phi << ", " << c.psi << ", " << c.theta << ") centre (" << c.cx
           << ", " << c.cy << ", " << c.cz << ")";
+    }
+  }
+}
+
+// A volume of more than 4 MiB, whose whole output lines rot3d writes with
+// streaming stores and its blocks aligned to those lines: the output (and the
+// input) placed at every offset from a 64-byte boundary, rows shorter and
+// longer than a line and of a length that gives each row its own offset.
+// Nothing outside the output may change.
+TEST_P(FastForm, LargeVolumeAtEveryOutputAlignment) {
+  const Form &form = GetParam();
+  std::mt19937 rng(64);
+  struct Shape {
+    std::ptrdiff_t nx, ny, nz;
+  };
+  const Shape shapes[] = {{37, 29, 980}, {5, 211, 1000}};
+  const std::ptrdiff_t line = 16, margin = 2 * line;
+  for (const Shape &s : shapes) {
+    const std::ptrdiff_t n = s.nx * s.ny * s.nz;
+    const std::vector<float> samples = random_samples(rng, n);
+    const float mx = static_cast<float>(s.nx - 1) / 2.0f;
+    const float my = static_cast<float>(s.ny - 1) / 2.0f;
+    const float mz = static_cast<float>(s.nz - 1) / 2.0f;
+    const Case3d cases[] = {{30, 20, 40, mx, my, mz}, {5, -3, 2, mx + 0.25f, my, mz - 0.5f}};
+    for (const Case3d &c : cases) {
+      std::vector<float> want(static_cast<std::size_t>(n), untouched);
+      rot3d_reference(samples.data(), want.data(), s.nx, s.ny, s.nz, c.phi, c.psi, c.theta, 'l',
+                      c.cx, c.cy, c.cz);
+      for (std::ptrdiff_t k = 0; k < line; ++k) {
+        // 64-byte aligned buffers; the arrays start k and 7k % 16 samples in.
+        std::vector<float> in_buffer(static_cast<std::size_t>(n + margin));
+        std::vector<float> out_buffer(static_cast<std::size_t>(n + 2 * margin), untouched);
+        float *in = in_buffer.data() + samples_to_line_boundary(in_buffer.data()) + (7 * k) % line;
+        float *out = out_buffer.data() + samples_to_line_boundary(out_buffer.data()) + k;
+        std::copy(samples.begin(), samples.end(), in);
+        form.rot3d_form(in, out, s.nx, s.ny, s.nz, c.phi, c.psi, c.theta, 'l', c.cx, c.cy, c.cz);
+        const std::ptrdiff_t at = first_difference(want.data(), out, n);
+        ASSERT_EQ(at, -1) << s.nx << "x" << s.ny << "x" << s.nz << " at offset " << k
+                          << ", angles (" << c.phi << ", " << c.psi << ", " << c.theta
+                          << "): sample " << at << " is " << out[at] << ", want " << want[at];
+        for (const float *p = out_buffer.data(); p < out; ++p) ASSERT_EQ(bits(*p), bits(untouched));
+        for (const float *p = out + n; p < out_buffer.data() + out_buffer.size(); ++p) {
+          ASSERT_EQ(bits(*p), bits(untouched));
+        }
+      }
     }
   }
 }
