@@ -4,6 +4,7 @@
 // the compiler from fusing or regrouping them (-ffp-contract=off, no
 // fast-math).
 #include "rotation.h"
+#include "rotation_common.h"
 
 #include <cmath>
 #include <cstdint>
@@ -29,23 +30,7 @@ constexpr float table_cosine[table_rows] = {
     -half_sqrt2,  -half_sqrt3, -1.0f,       -half_sqrt3, -half_sqrt2, -0.5f,
     0.0f,         0.5f,        half_sqrt2,  half_sqrt3};
 
-// Float-to-integer conversions only ever see values strictly inside this
-// bound, so every conversion fits the index width.
-constexpr float index_limit = sizeof(std::ptrdiff_t) == 8 ? 0x1p63f : 0x1p31f;
-
 const float not_a_number = std::numeric_limits<float>::quiet_NaN();
-
-// x - c truncated toward zero to a whole number, as a float. A difference
-// outside the index width is handled without any conversion: a finite one is
-// already a whole number and stays as it is; a non-finite one (infinite or
-// NaN centre) becomes 0.
-inline float whole_difference(std::ptrdiff_t x, float c) {
-  const float d = static_cast<float>(x) - c;
-  if (d > -index_limit && d < index_limit) {
-    return static_cast<float>(static_cast<std::ptrdiff_t>(d));
-  }
-  return std::isfinite(d) ? d : 0.0f;
-}
 
 // One output sample of rot2d: the source position, its range tests and the
 // bilinear interpolation. Range tests are written so that NaN passes them.
@@ -88,10 +73,6 @@ inline float rot2d_sample(const float *in, std::ptrdiff_t nx, std::ptrdiff_t ny,
   }
   return r0 + fy * (r1 - r0);
 }
-
-struct Rot3dCoefficients {
-  float m11, m12, m13, m21, m22, m23, m31, m32, m33;
-};
 
 // One output sample of rot3d, given its whole-number relative coordinates.
 inline float rot3d_sample(const float *in, std::ptrdiff_t nx, std::ptrdiff_t ny,
@@ -201,17 +182,8 @@ void rot3d_reference(const float *input_image, float *output_image, std::ptrdiff
   if (interp != 'l') return;
   if (nz < 1) return;
 
-  // The transpose of Rz(psi) * Rx(theta) * Rz(phi): output to input.
-  Rot3dCoefficients m;
-  m.m11 = cos_psi * cos_phi - (cos_theta * sin_psi) * sin_phi;
-  m.m12 = (cos_theta * cos_psi) * sin_phi + sin_psi * cos_phi;
-  m.m13 = sin_theta * sin_phi;
-  m.m21 = -(cos_psi * sin_phi) - (cos_theta * sin_psi) * cos_phi;
-  m.m22 = (cos_theta * cos_psi) * cos_phi - sin_psi * sin_phi;
-  m.m23 = sin_theta * cos_phi;
-  m.m31 = sin_theta * sin_psi;
-  m.m32 = -(sin_theta * cos_psi);
-  m.m33 = cos_theta;
+  const Rot3dCoefficients m =
+      rot3d_coefficients(sin_phi, cos_phi, sin_psi, cos_psi, sin_theta, cos_theta);
 
   const float lastx = static_cast<float>(nx - 1);
   const float lasty = static_cast<float>(ny - 1);

@@ -25,6 +25,7 @@
 #include <limits>
 
 #include "rotation.h"
+#include "rotation_common.h"
 
 #if ZELROT_HAVE_AVX2_FORM
 #include <cpuid.h>
@@ -279,18 +280,7 @@ inline ZELROT_AVX2 __m256 rot2d_step(const float *in, const Rot2dLanes &c, __m25
   return _mm256_or_ps(_mm256_and_ps(value, read), nan_out);
 }
 
-// rot3d's whole relative coordinate: x - c truncated toward zero, as a float;
-// a difference outside the 64-bit index range stays as it is when finite and
-// becomes 0 when it is not (as in the reference form).
-inline float whole_difference(std::ptrdiff_t x, float c) {
-  const float d = static_cast<float>(x) - c;
-  if (d > -0x1p63f && d < 0x1p63f) {
-    return static_cast<float>(static_cast<std::int64_t>(d));
-  }
-  return std::isfinite(d) ? d : 0.0f;
-}
-
-// The same for eight x at once. Rounding toward zero is the integer round
+// whole_difference for eight x at once. Rounding toward zero is the integer round
 // trip for |d| < 2^63 and leaves larger (already whole) values alone; adding
 // +0 turns the -0 it gives for d in (-1, 0) into the +0 of the round trip.
 inline ZELROT_AVX2 __m256 whole_difference8(__m256 x, __m256 c) {
@@ -664,16 +654,11 @@ ZELROT_AVX2 void rot3d_avx2(const float *input_image, float *output_image, std::
     return;
   }
 
-  // The coefficients exactly as the reference forms them.
-  const float m11 = cos_psi * cos_phi - (cos_theta * sin_psi) * sin_phi;
-  const float m12 = (cos_theta * cos_psi) * sin_phi + sin_psi * cos_phi;
-  const float m13 = sin_theta * sin_phi;
-  const float m21 = -(cos_psi * sin_phi) - (cos_theta * sin_psi) * cos_phi;
-  const float m22 = (cos_theta * cos_psi) * cos_phi - sin_psi * sin_phi;
-  const float m23 = sin_theta * cos_phi;
-  const float m31 = sin_theta * sin_psi;
-  const float m32 = -(sin_theta * cos_psi);
-  const float m33 = cos_theta;
+  const Rot3dCoefficients k =
+      rot3d_coefficients(sin_phi, cos_phi, sin_psi, cos_psi, sin_theta, cos_theta);
+  const float m11 = k.m11, m12 = k.m12, m13 = k.m13;
+  const float m21 = k.m21, m22 = k.m22, m23 = k.m23;
+  const float m31 = k.m31, m32 = k.m32, m33 = k.m33;
 
   Rot3dLanes c;
   c.m11 = _mm256_set1_ps(m11);

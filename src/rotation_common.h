@@ -1,0 +1,49 @@
+// Pieces of rot3d's arithmetic that its reference and its fast forms share,
+// so that each is defined in one place.
+#ifndef ZELROT_ROTATION_COMMON_H
+#define ZELROT_ROTATION_COMMON_H
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+// The output-to-input mapping: the transpose of Rz(psi) * Rx(theta) * Rz(phi).
+// m11..m33: the first digit is the row (source coordinate), the second the
+// column (dx, dy, dz).
+struct Rot3dCoefficients {
+  float m11, m12, m13, m21, m22, m23, m31, m32, m33;
+};
+
+// Each entry in single precision; a product of three factors is the bracketed
+// pair first, then the third factor.
+inline Rot3dCoefficients rot3d_coefficients(float sin_phi, float cos_phi, float sin_psi,
+                                            float cos_psi, float sin_theta, float cos_theta) {
+  Rot3dCoefficients m;
+  m.m11 = cos_psi * cos_phi - (cos_theta * sin_psi) * sin_phi;
+  m.m12 = (cos_theta * cos_psi) * sin_phi + sin_psi * cos_phi;
+  m.m13 = sin_theta * sin_phi;
+  m.m21 = -(cos_psi * sin_phi) - (cos_theta * sin_psi) * cos_phi;
+  m.m22 = (cos_theta * cos_psi) * cos_phi - sin_psi * sin_phi;
+  m.m23 = sin_theta * cos_phi;
+  m.m31 = sin_theta * sin_psi;
+  m.m32 = -(sin_theta * cos_psi);
+  m.m33 = cos_theta;
+  return m;
+}
+
+// The whole relative coordinate: x - c truncated toward zero, as a float.
+// Float-to-integer conversions only ever see values strictly inside the
+// 64-bit range. A difference outside it is handled without any conversion: a
+// finite one is already a whole number and stays as it is; a non-finite one
+// (infinite or NaN centre) becomes 0.
+inline float whole_difference(std::ptrdiff_t x, float c) {
+  static_assert(sizeof(std::ptrdiff_t) == 8 || sizeof(std::ptrdiff_t) == 4, "index width");
+  constexpr float index_limit = sizeof(std::ptrdiff_t) == 8 ? 0x1p63f : 0x1p31f;
+  const float d = static_cast<float>(x) - c;
+  if (d > -index_limit && d < index_limit) {
+    return static_cast<float>(static_cast<std::ptrdiff_t>(d));
+  }
+  return std::isfinite(d) ? d : 0.0f;
+}
+
+#endif
