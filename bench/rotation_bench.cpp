@@ -48,18 +48,18 @@ void set_counters(benchmark::State &state, std::size_t samples) {
   state.counters["samples"] = static_cast<double>(samples);
 }
 
-void run_2d(benchmark::State &state, Form form) {
-  const std::ptrdiff_t n = state.range(0);
-  const std::size_t samples = static_cast<std::size_t>(n * n);
+// Times one form on arrays of `samples` samples: the reference kernel, the
+// fast one (both given as calls on the arrays), or a plain copy.
+template <class Reference, class Fast>
+void run(benchmark::State &state, Form form, std::size_t samples, Reference reference, Fast fast) {
   Arrays &a = arrays(samples);
-  const float mid = static_cast<float>(n - 1) / 2.0f;
   auto once = [&] {
     switch (form) {
       case Form::reference:
-        rot2d_reference(a.in.data(), a.out.data(), n, n, 30.0f, 'l', mid, mid);
+        reference(a);
         break;
       case Form::fast:
-        rot2d(a.in.data(), a.out.data(), n, n, 30.0f, 'l', mid, mid);
+        fast(a);
         break;
       case Form::copy:
         std::memcpy(a.out.data(), a.in.data(), samples * sizeof(float));
@@ -71,28 +71,27 @@ void run_2d(benchmark::State &state, Form form) {
   set_counters(state, samples);
 }
 
+void run_2d(benchmark::State &state, Form form) {
+  const std::ptrdiff_t n = state.range(0);
+  const float mid = static_cast<float>(n - 1) / 2.0f;
+  run(
+      state, form, static_cast<std::size_t>(n * n),
+      [&](Arrays &a) { rot2d_reference(a.in.data(), a.out.data(), n, n, 30.0f, 'l', mid, mid); },
+      [&](Arrays &a) { rot2d(a.in.data(), a.out.data(), n, n, 30.0f, 'l', mid, mid); });
+}
+
 void run_3d(benchmark::State &state, Form form) {
   const std::ptrdiff_t n = state.range(0);
-  const std::size_t samples = static_cast<std::size_t>(n * n * n);
-  Arrays &a = arrays(samples);
   const float mid = static_cast<float>(n - 1) / 2.0f;
-  auto once = [&] {
-    switch (form) {
-      case Form::reference:
+  run(
+      state, form, static_cast<std::size_t>(n * n * n),
+      [&](Arrays &a) {
         rot3d_reference(a.in.data(), a.out.data(), n, n, n, 30.0f, 20.0f, 40.0f, 'l', mid, mid,
                         mid);
-        break;
-      case Form::fast:
+      },
+      [&](Arrays &a) {
         rot3d(a.in.data(), a.out.data(), n, n, n, 30.0f, 20.0f, 40.0f, 'l', mid, mid, mid);
-        break;
-      case Form::copy:
-        std::memcpy(a.out.data(), a.in.data(), samples * sizeof(float));
-        break;
-    }
-    benchmark::ClobberMemory();
-  };
-  for (auto _ : state) once();
-  set_counters(state, samples);
+      });
 }
 
 // Registered size by size, so each size's arrays serve all three forms.
