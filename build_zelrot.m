@@ -33,7 +33,10 @@ function module = build_zelrot(outdir)
       error('build_zelrot: cannot create folder %s: %s', outdir, msg);
     end
   end
-  sources = fullfile(root, 'src', {'zelrot.cpp', 'rotation.cpp', 'rotation_fast.cpp'});
+  % The gateway and every form of the kernels; each platform's build binds
+  % the entry points to its own form (rotation_entry.cpp).
+  kernels = dir(fullfile(root, 'src', 'rotation*.cpp'));
+  sources = fullfile(root, 'src', [{'zelrot.cpp'}, sort({kernels.name})]);
 
   % A module already loaded from an earlier build would keep running the old code.
   clear('zelrot');

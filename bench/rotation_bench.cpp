@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rotation.h"
+#include "rotation_forms.h"
 #include "rotation_fast.h"  // cpu_has_avx2
 
 namespace {
@@ -76,7 +77,7 @@ void run_2d(benchmark::State &state, Form form) {
   const float mid = static_cast<float>(n - 1) / 2.0f;
   run(
       state, form, static_cast<std::size_t>(n * n),
-      [&](Arrays &a) { rot2d_reference(a.in.data(), a.out.data(), n, n, 30.0f, 'l', mid, mid); },
+      [&](Arrays &a) { linux64::rot2d_reference(a.in.data(), a.out.data(), n, n, 30.0f, 'l', mid, mid); },
       [&](Arrays &a) { rot2d(a.in.data(), a.out.data(), n, n, 30.0f, 'l', mid, mid); });
 }
 
@@ -86,7 +87,7 @@ void run_3d(benchmark::State &state, Form form) {
   run(
       state, form, static_cast<std::size_t>(n * n * n),
       [&](Arrays &a) {
-        rot3d_reference(a.in.data(), a.out.data(), n, n, n, 30.0f, 20.0f, 40.0f, 'l', mid, mid,
+        linux64::rot3d_reference(a.in.data(), a.out.data(), n, n, n, 30.0f, 20.0f, 40.0f, 'l', mid, mid,
                         mid);
       },
       [&](Arrays &a) {

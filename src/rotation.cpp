@@ -3,32 +3,17 @@
 // operation rounded on its own, in the grouping written here; the build keeps
 // the compiler from fusing or regrouping them (-ffp-contract=off, no
 // fast-math).
-#include "rotation.h"
 #include "rotation_common.h"
+#include "rotation_forms.h"
+#include "rotation_table.h"
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
-namespace {
+namespace linux64 {
 
-// The exact-angle table: angles in degrees and their sines and cosines.
-// 0x1.bb67aep-1f is sqrt(3)/2 and 0x1.6a09e6p-1f is sqrt(2)/2, each rounded
-// to single precision. Every zero is +0.
-constexpr int table_rows = 16;
-constexpr float table_angle[table_rows] = {0.0f,   30.0f,  45.0f,  60.0f,  90.0f,  120.0f,
-                                           135.0f, 150.0f, 180.0f, 210.0f, 225.0f, 240.0f,
-                                           270.0f, 300.0f, 315.0f, 330.0f};
-constexpr float half_sqrt3 = 0x1.bb67aep-1f;
-constexpr float half_sqrt2 = 0x1.6a09e6p-1f;
-constexpr float table_sine[table_rows] = {
-    0.0f,         0.5f,        half_sqrt2,  half_sqrt3,  1.0f,  half_sqrt3,
-    half_sqrt2,   0.5f,        0.0f,        -0.5f,       -half_sqrt2, -half_sqrt3,
-    -1.0f,        -half_sqrt3, -half_sqrt2, -0.5f};
-constexpr float table_cosine[table_rows] = {
-    1.0f,         half_sqrt3,  half_sqrt2,  0.5f,        0.0f,  -0.5f,
-    -half_sqrt2,  -half_sqrt3, -1.0f,       -half_sqrt3, -half_sqrt2, -0.5f,
-    0.0f,         0.5f,        half_sqrt2,  half_sqrt3};
+namespace {
 
 const float not_a_number = std::numeric_limits<float>::quiet_NaN();
 
@@ -130,23 +115,7 @@ void trig_sincos(float angle, float *sine, float *cosine) {
 }
 
 void angle_sincos(float angle, float *sine, float *cosine) {
-  bool matched = false;
-  float s = 0.0f;
-  float c = 0.0f;
-  // Every row is visited; a later match would replace an earlier one.
-  for (int row = 0; row < table_rows; ++row) {
-    if (angle == table_angle[row]) {
-      matched = true;
-      s = table_sine[row];
-      c = table_cosine[row];
-    }
-  }
-  if (matched) {
-    *sine = s;
-    *cosine = c;
-  } else {
-    trig_sincos(angle, sine, cosine);
-  }
+  if (!rotation_table::lookup(angle, sine, cosine)) trig_sincos(angle, sine, cosine);
 }
 
 void rot2d_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
@@ -154,6 +123,12 @@ void rot2d_reference(const float *input_image, float *output_image, std::ptrdiff
   float sin_phi;
   float cos_phi;
   trig_sincos(phi, &sin_phi, &cos_phi);
+  rot2d_turn_reference(input_image, output_image, nx, ny, sin_phi, cos_phi, interp, cx, cy);
+}
+
+void rot2d_turn_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                          std::ptrdiff_t ny, float sin_phi, float cos_phi, char interp, float cx,
+                          float cy) {
   if (interp != 'l') return;
   if (ny < 1) return;
 
@@ -175,15 +150,20 @@ void rot2d_reference(const float *input_image, float *output_image, std::ptrdiff
 void rot3d_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
                      std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi, float theta,
                      char interp, float cx, float cy, float cz) {
-  float sin_phi, cos_phi, sin_psi, cos_psi, sin_theta, cos_theta;
-  angle_sincos(phi, &sin_phi, &cos_phi);
-  angle_sincos(psi, &sin_psi, &cos_psi);
-  angle_sincos(theta, &sin_theta, &cos_theta);
+  Rot3dSines sines;
+  angle_sincos(phi, &sines.sin_phi, &sines.cos_phi);
+  angle_sincos(psi, &sines.sin_psi, &sines.cos_psi);
+  angle_sincos(theta, &sines.sin_theta, &sines.cos_theta);
+  rot3d_turn_reference(input_image, output_image, nx, ny, nz, sines, interp, cx, cy, cz);
+}
+
+void rot3d_turn_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                          std::ptrdiff_t ny, std::ptrdiff_t nz, const Rot3dSines &sines,
+                          char interp, float cx, float cy, float cz) {
   if (interp != 'l') return;
   if (nz < 1) return;
 
-  const Rot3dCoefficients m =
-      rot3d_coefficients(sin_phi, cos_phi, sin_psi, cos_psi, sin_theta, cos_theta);
+  const Rot3dCoefficients m = rot3d_coefficients(sines);
 
   const float lastx = static_cast<float>(nx - 1);
   const float lasty = static_cast<float>(ny - 1);
@@ -201,3 +181,5 @@ void rot3d_reference(const float *input_image, float *output_image, std::ptrdiff
     }
   }
 }
+
+}  // namespace linux64

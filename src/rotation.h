@@ -5,13 +5,18 @@
 // 0 and the last at n - 1. Angles are in degrees. The kernels keep no state,
 // allocate nothing and never read or write outside the arrays they are given.
 // Nothing here knows anything of MATLAB or Octave.
+//
+// These are the forms of the platform the module is built for (64-bit Linux,
+// 64-bit macOS, 32-bit Linux or 32-bit Windows); rotation_forms.h declares
+// every platform's form by name, for the tests. The sizes are signed integers
+// as wide as a pointer.
 #ifndef ZELROT_ROTATION_H
 #define ZELROT_ROTATION_H
 
 #include <cstddef>
 
-// Sine and cosine of an angle in degrees: the radian value is
-// (float)(((double)angle * pi) / 180), then sincosf.
+// Sine and cosine of an angle in degrees (the radian value and the routine
+// that takes its sine and cosine are the platform's).
 void trig_sincos(float angle, float *sine, float *cosine);
 
 // As trig_sincos, except that the 16 angles 0, 30, 45, ..., 330 (compared
@@ -32,13 +37,5 @@ void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std
 void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
            std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx, float cy,
            float cz);
-
-// The reference forms: the plain per-sample loops that define every result
-// bit for bit. rot2d and rot3d give exactly what these give.
-void rot2d_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
-                     std::ptrdiff_t ny, float phi, char interp, float cx, float cy);
-void rot3d_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
-                     std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi, float theta,
-                     char interp, float cx, float cy, float cz);
 
 #endif

@@ -7,6 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 
+// The sines and cosines of rot3d's three angles, formed at the start of a
+// call.
+struct Rot3dSines {
+  float sin_phi, cos_phi, sin_psi, cos_psi, sin_theta, cos_theta;
+};
+
 // The output-to-input mapping: the transpose of Rz(psi) * Rx(theta) * Rz(phi).
 // m11..m33: the first digit is the row (source coordinate), the second the
 // column (dx, dy, dz).
@@ -16,8 +22,9 @@ struct Rot3dCoefficients {
 
 // Each entry in single precision; a product of three factors is the bracketed
 // pair first, then the third factor.
-inline Rot3dCoefficients rot3d_coefficients(float sin_phi, float cos_phi, float sin_psi,
-                                            float cos_psi, float sin_theta, float cos_theta) {
+inline Rot3dCoefficients rot3d_coefficients(const Rot3dSines &s) {
+  const float sin_phi = s.sin_phi, cos_phi = s.cos_phi, sin_psi = s.sin_psi;
+  const float cos_psi = s.cos_psi, sin_theta = s.sin_theta, cos_theta = s.cos_theta;
   Rot3dCoefficients m;
   m.m11 = cos_psi * cos_phi - (cos_theta * sin_psi) * sin_phi;
   m.m12 = (cos_theta * cos_psi) * sin_phi + sin_psi * cos_phi;

@@ -24,8 +24,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "rotation.h"
 #include "rotation_common.h"
+#include "rotation_forms.h"
 
 #if ZELROT_HAVE_AVX2_FORM
 #include <cpuid.h>
@@ -53,6 +53,8 @@ bool cpu_has_avx2() {
 }
 
 #if ZELROT_HAVE_AVX2_FORM
+
+namespace linux64 {
 
 // AVX2 without FMA, so that no product and sum can be contracted into a
 // fused multiply-add. A file compiled for a processor that has FMA (which
@@ -574,15 +576,21 @@ inline ZELROT_AVX2 void rot3d_blocks(const float *input_image, float *output_ima
 
 }  // namespace
 
-ZELROT_AVX2 void rot2d_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
-                            std::ptrdiff_t ny, float phi, char interp, float cx, float cy) {
+void rot2d_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, float phi, char interp, float cx, float cy) {
   float sin_phi;
   float cos_phi;
   trig_sincos(phi, &sin_phi, &cos_phi);
+  rot2d_turn_avx2(input_image, output_image, nx, ny, sin_phi, cos_phi, interp, cx, cy);
+}
+
+ZELROT_AVX2 void rot2d_turn_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                                 std::ptrdiff_t ny, float sin_phi, float cos_phi, char interp,
+                                 float cx, float cy) {
   if (interp != 'l') return;
   if (ny < 1 || nx < 1) return;
   if (nx > max_axis || ny > max_axis || nx * ny > max_gather_index) {
-    rot2d_reference(input_image, output_image, nx, ny, phi, interp, cx, cy);
+    rot2d_turn_reference(input_image, output_image, nx, ny, sin_phi, cos_phi, interp, cx, cy);
     return;
   }
 
@@ -639,23 +647,28 @@ ZELROT_AVX2 void rot2d_avx2(const float *input_image, float *output_image, std::
   }
 }
 
-ZELROT_AVX2 void rot3d_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
-                            std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi,
-                            float theta, char interp, float cx, float cy, float cz) {
-  float sin_phi, cos_phi, sin_psi, cos_psi, sin_theta, cos_theta;
-  angle_sincos(phi, &sin_phi, &cos_phi);
-  angle_sincos(psi, &sin_psi, &cos_psi);
-  angle_sincos(theta, &sin_theta, &cos_theta);
+void rot3d_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi, float theta,
+                char interp, float cx, float cy, float cz) {
+  Rot3dSines sines;
+  angle_sincos(phi, &sines.sin_phi, &sines.cos_phi);
+  angle_sincos(psi, &sines.sin_psi, &sines.cos_psi);
+  angle_sincos(theta, &sines.sin_theta, &sines.cos_theta);
+  rot3d_turn_avx2(input_image, output_image, nx, ny, nz, sines, interp, cx, cy, cz);
+}
+
+ZELROT_AVX2 void rot3d_turn_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                                 std::ptrdiff_t ny, std::ptrdiff_t nz, const Rot3dSines &sines,
+                                 char interp, float cx, float cy, float cz) {
   if (interp != 'l') return;
   if (nz < 1 || ny < 1 || nx < 1) return;
   if (nx > max_axis || ny > max_axis || nz > max_axis || nx * ny > max_gather_index ||
       nx * ny * nz > max_gather_index) {
-    rot3d_reference(input_image, output_image, nx, ny, nz, phi, psi, theta, interp, cx, cy, cz);
+    rot3d_turn_reference(input_image, output_image, nx, ny, nz, sines, interp, cx, cy, cz);
     return;
   }
 
-  const Rot3dCoefficients k =
-      rot3d_coefficients(sin_phi, cos_phi, sin_psi, cos_psi, sin_theta, cos_theta);
+  const Rot3dCoefficients k = rot3d_coefficients(sines);
   const float m11 = k.m11, m12 = k.m12, m13 = k.m13;
   const float m21 = k.m21, m22 = k.m22, m23 = k.m23;
   const float m31 = k.m31, m32 = k.m32, m33 = k.m33;
@@ -693,27 +706,52 @@ ZELROT_AVX2 void rot3d_avx2(const float *input_image, float *output_image, std::
   }
 }
 
+}  // namespace linux64
+
 #endif  // ZELROT_HAVE_AVX2_FORM
 
-void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
-           float phi, char interp, float cx, float cy) {
+namespace linux64 {
+
+void rot2d_turn(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, float sin_phi, float cos_phi, char interp, float cx,
+                float cy) {
 #if ZELROT_HAVE_AVX2_FORM
   if (cpu_has_avx2()) {
-    rot2d_avx2(input_image, output_image, nx, ny, phi, interp, cx, cy);
+    rot2d_turn_avx2(input_image, output_image, nx, ny, sin_phi, cos_phi, interp, cx, cy);
     return;
   }
 #endif
-  rot2d_reference(input_image, output_image, nx, ny, phi, interp, cx, cy);
+  rot2d_turn_reference(input_image, output_image, nx, ny, sin_phi, cos_phi, interp, cx, cy);
+}
+
+void rot3d_turn(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, std::ptrdiff_t nz, const Rot3dSines &sines, char interp,
+                float cx, float cy, float cz) {
+#if ZELROT_HAVE_AVX2_FORM
+  if (cpu_has_avx2()) {
+    rot3d_turn_avx2(input_image, output_image, nx, ny, nz, sines, interp, cx, cy, cz);
+    return;
+  }
+#endif
+  rot3d_turn_reference(input_image, output_image, nx, ny, nz, sines, interp, cx, cy, cz);
+}
+
+void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
+           float phi, char interp, float cx, float cy) {
+  float sin_phi;
+  float cos_phi;
+  trig_sincos(phi, &sin_phi, &cos_phi);
+  rot2d_turn(input_image, output_image, nx, ny, sin_phi, cos_phi, interp, cx, cy);
 }
 
 void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
            std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx, float cy,
            float cz) {
-#if ZELROT_HAVE_AVX2_FORM
-  if (cpu_has_avx2()) {
-    rot3d_avx2(input_image, output_image, nx, ny, nz, phi, psi, theta, interp, cx, cy, cz);
-    return;
-  }
-#endif
-  rot3d_reference(input_image, output_image, nx, ny, nz, phi, psi, theta, interp, cx, cy, cz);
+  Rot3dSines sines;
+  angle_sincos(phi, &sines.sin_phi, &sines.cos_phi);
+  angle_sincos(psi, &sines.sin_psi, &sines.cos_psi);
+  angle_sincos(theta, &sines.sin_theta, &sines.cos_theta);
+  rot3d_turn(input_image, output_image, nx, ny, nz, sines, interp, cx, cy, cz);
 }
+
+}  // namespace linux64

@@ -1,10 +1,13 @@
 // The individual forms behind rot2d and rot3d, for the tests and the
 // benchmarks that need to run one particular form. The module itself only
 // calls rot2d and rot3d (rotation.h), which pick a form on every call.
+// The forms of the other platforms are in rotation_forms.h.
 #ifndef ZELROT_ROTATION_FAST_H
 #define ZELROT_ROTATION_FAST_H
 
 #include <cstddef>
+
+#include "rotation_common.h"
 
 // The AVX2 forms exist in the 64-bit x86 builds made with GCC or Clang.
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -18,15 +21,24 @@
 bool cpu_has_avx2();
 
 #if ZELROT_HAVE_AVX2_FORM
-// Bit-identical to rot2d_reference / rot3d_reference. Only call them when
-// cpu_has_avx2() is true. Sizes the vector form does not take (an axis longer
-// than 2^24 samples, more samples than int32 gather offsets reach) are
-// handed to the reference form.
+namespace linux64 {
+// Bit-identical to rot2d_reference / rot3d_reference (and the _turn forms to
+// the _turn_reference ones). Only call them when cpu_has_avx2() is true.
+// Sizes the vector form does not take (an axis longer than 2^24 samples,
+// more samples than int32 gather offsets reach) are handed to the reference
+// form.
 void rot2d_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
                 std::ptrdiff_t ny, float phi, char interp, float cx, float cy);
 void rot3d_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
                 std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi, float theta,
                 char interp, float cx, float cy, float cz);
+void rot2d_turn_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                     std::ptrdiff_t ny, float sin_phi, float cos_phi, char interp, float cx,
+                     float cy);
+void rot3d_turn_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                     std::ptrdiff_t ny, std::ptrdiff_t nz, const Rot3dSines &sines,
+                     char interp, float cx, float cy, float cz);
+}  // namespace linux64
 #endif
 
 #endif

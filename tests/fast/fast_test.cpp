@@ -19,6 +19,7 @@
 #endif
 
 #include "rotation.h"
+#include "rotation_forms.h"
 #include "rotation_fast.h"
 
 namespace {
@@ -37,7 +38,7 @@ struct Form {
 
 const Form forms[] = {
 #if ZELROT_HAVE_AVX2_FORM
-    {"avx2", rot2d_avx2, rot3d_avx2, true},
+    {"avx2", linux64::rot2d_avx2, linux64::rot3d_avx2, true},
 #endif
     {"dispatch", rot2d, rot3d, false},
 };
@@ -130,7 +131,7 @@ TEST_P(FastForm, Rot2dMatchesReferenceOnEveryShape) {
       const std::vector<float> in = random_samples(rng, n);
       for (const Case2d &c : cases_2d(rng, nx, ny)) {
         std::vector<float> want(n, untouched), got(n, untouched);
-        rot2d_reference(in.data(), want.data(), nx, ny, c.phi, 'l', c.cx, c.cy);
+        linux64::rot2d_reference(in.data(), want.data(), nx, ny, c.phi, 'l', c.cx, c.cy);
         form.rot2d_form(in.data(), got.data(), nx, ny, c.phi, 'l', c.cx, c.cy);
         const std::ptrdiff_t at = first_difference(want.data(), got.data(), n);
         ASSERT_EQ(at, -1) << nx << "x" << ny << " phi " << c.phi << " centre (" << c.cx << ", "
@@ -204,7 +205,7 @@ TEST_P(FastForm, Rot3dMatchesReferenceOnEveryShape) {
       const std::vector<float> in = random_samples(rng, n);
       for (const Case3d &c : cases_3d(rng, nx, s.ny, s.nz)) {
         std::vector<float> want(n, untouched), got(n, untouched);
-        rot3d_reference(in.data(), want.data(), nx, s.ny, s.nz, c.phi, c.psi, c.theta, 'l', c.cx,
+        linux64::rot3d_reference(in.data(), want.data(), nx, s.ny, s.nz, c.phi, c.psi, c.theta, 'l', c.cx,
                         c.cy, c.cz);
         form.rot3d_form(in.data(), got.data(), nx, s.ny, s.nz, c.phi, c.psi, c.theta, 'l', c.cx,
                         c.cy, c.cz);
@@ -228,7 +229,7 @@ TEST_P(FastForm, MatchesReferenceAcrossTiles) {
     const std::vector<float> in = random_samples(rng, n);
     for (const Case2d &c : cases_2d(rng, nx, ny)) {
       std::vector<float> want(n, untouched), got(n, untouched);
-      rot2d_reference(in.data(), want.data(), nx, ny, c.phi, 'l', c.cx, c.cy);
+      linux64::rot2d_reference(in.data(), want.data(), nx, ny, c.phi, 'l', c.cx, c.cy);
       form.rot2d_form(in.data(), got.data(), nx, ny, c.phi, 'l', c.cx, c.cy);
       ASSERT_EQ(first_difference(want.data(), got.data(), n), -1)
           << "phi " << c.phi << " centre (" << c.cx << ", " << c.cy << ")";
@@ -239,7 +240,7 @@ TEST_P(FastForm, MatchesReferenceAcrossTiles) {
     const std::vector<float> in = random_samples(rng, n);
     for (const Case3d &c : cases_3d(rng, nx, ny, nz)) {
       std::vector<float> want(n, untouched), got(n, untouched);
-      rot3d_reference(in.data(), want.data(), nx, ny, nz, c.phi, c.psi, c.theta, 'l', c.cx, c.cy,
+      linux64::rot3d_reference(in.data(), want.data(), nx, ny, nz, c.phi, c.psi, c.theta, 'l', c.cx, c.cy,
                       c.cz);
       form.rot3d_form(in.data(), got.data(), nx, ny, nz, c.phi, c.psi, c.theta, 'l', c.cx, c.cy,
                       c.cz);
@@ -272,7 +273,7 @@ TEST_P(FastForm, LargeVolumeAtEveryOutputAlignment) {
     const Case3d cases[] = {{30, 20, 40, mx, my, mz}, {5, -3, 2, mx + 0.25f, my, mz - 0.5f}};
     for (const Case3d &c : cases) {
       std::vector<float> want(static_cast<std::size_t>(n), untouched);
-      rot3d_reference(samples.data(), want.data(), s.nx, s.ny, s.nz, c.phi, c.psi, c.theta, 'l',
+      linux64::rot3d_reference(samples.data(), want.data(), s.nx, s.ny, s.nz, c.phi, c.psi, c.theta, 'l',
                       c.cx, c.cy, c.cz);
       for (std::ptrdiff_t k = 0; k < line; ++k) {
         // 64-byte aligned buffers; the arrays start k and 7k % 16 samples in.
@@ -394,7 +395,7 @@ TEST_P(FastForm, LongAxisGivesTheReferenceResult) {
   ASSERT_NE(in.data(), nullptr);
   for (std::ptrdiff_t i = 0; i < n; ++i) in.data()[i] = static_cast<float>(i % 1000 + 1);
   std::vector<float> want(static_cast<std::size_t>(n), untouched), got(want);
-  rot3d_reference(in.data(), want.data(), 1, 1, n, 0.0f, 0.0f, 0.0f, 'l', 0.0f, 0.0f, 0.0f);
+  linux64::rot3d_reference(in.data(), want.data(), 1, 1, n, 0.0f, 0.0f, 0.0f, 'l', 0.0f, 0.0f, 0.0f);
   form.rot3d_form(in.data(), got.data(), 1, 1, n, 0.0f, 0.0f, 0.0f, 'l', 0.0f, 0.0f, 0.0f);
   EXPECT_EQ(first_difference(want.data(), got.data(), n), -1);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rotation.h"
+#include "rotation_forms.h"
 #include "support.h"
 
 namespace {
@@ -63,7 +64,7 @@ TEST(LongAxis, LastIndexRoundsUpPastTheAxis) {
 TEST(LongAxis, Rot2dAlongEitherAxis) {
   using Rot2dFunction =
       void (*)(const float *, float *, std::ptrdiff_t, std::ptrdiff_t, float, char, float, float);
-  const Rot2dFunction forms[] = {rot2d_reference, rot2d};
+  const Rot2dFunction forms[] = {linux64::rot2d_reference, rot2d};
   for (std::ptrdiff_t n : {exact_last, rounded_last}) {
     const std::vector<float> in = long_input(n);
     std::vector<float> out(in.size());
@@ -82,7 +83,7 @@ TEST(LongAxis, Rot2dAlongEitherAxis) {
 TEST(LongAxis, Rot3dAlongEachAxis) {
   using Rot3dFunction = void (*)(const float *, float *, std::ptrdiff_t, std::ptrdiff_t,
                                  std::ptrdiff_t, float, float, float, char, float, float, float);
-  const Rot3dFunction forms[] = {rot3d_reference, rot3d};
+  const Rot3dFunction forms[] = {linux64::rot3d_reference, rot3d};
   for (std::ptrdiff_t n : {exact_last, rounded_last}) {
     const std::vector<float> in = long_input(n);
     std::vector<float> out(in.size());

@@ -9,6 +9,7 @@
 
 #include "oracle.h"
 #include "rotation.h"
+#include "rotation_forms.h"
 #include "support.h"
 
 namespace {
@@ -28,7 +29,7 @@ TEST(Numerics, Rot2dDoesNotFuse) {
     oracle::rot2d(in.data(), fused.data(), nx, ny, phi, 'l', cx, cy, true);
     if (same_samples(separate, fused)) continue;
 
-    for (auto turn : {rot2d_reference, rot2d}) {
+    for (auto turn : {linux64::rot2d_reference, rot2d}) {
       std::vector<float> out(in.size());
       turn(in.data(), out.data(), nx, ny, phi, 'l', cx, cy);
       EXPECT_TRUE(same_samples(separate, out));
@@ -55,7 +56,7 @@ TEST(Numerics, Rot3dDoesNotFuse) {
     oracle::rot3d(in.data(), fused.data(), nx, ny, nz, phi, psi, theta, 'l', cx, cy, cz, true);
     if (same_samples(separate, fused)) continue;
 
-    for (auto turn : {rot3d_reference, rot3d}) {
+    for (auto turn : {linux64::rot3d_reference, rot3d}) {
       std::vector<float> out(in.size());
       turn(in.data(), out.data(), nx, ny, nz, phi, psi, theta, 'l', cx, cy, cz);
       EXPECT_TRUE(same_samples(separate, out));

@@ -1,4 +1,4 @@
-// rot2d and rot2d_reference against the oracle and against the worked
+// rot2d and linux64::rot2d_reference against the oracle and against the worked
 // examples of bilinear rotation.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 
 #include "oracle.h"
 #include "rotation.h"
+#include "rotation_forms.h"
 #include "support.h"
 
 namespace {
@@ -265,7 +266,8 @@ TEST_P(Rot2d, PositionsOnAndJustBeyondTheLastIndex) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Forms, Rot2d, ::testing::Values(Form2d{"reference", rot2d_reference}, Form2d{"entry", rot2d}),
+    Forms, Rot2d, ::testing::Values(Form2d{"reference", linux64::rot2d_reference},
+                                    Form2d{"entry", rot2d}),
     [](const ::testing::TestParamInfo<Form2d> &info) { return std::string(info.param.name); });
 
 }  // namespace

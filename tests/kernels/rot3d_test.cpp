@@ -1,4 +1,4 @@
-// rot3d and rot3d_reference against the oracle and against the worked
+// rot3d and linux64::rot3d_reference against the oracle and against the worked
 // examples of trilinear rotation.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 #include "oracle.h"
 #include "rotation.h"
+#include "rotation_forms.h"
 #include "support.h"
 
 namespace {
@@ -345,7 +346,8 @@ TEST_P(Rot3d, PositionsOnAndJustBeyondTheLastIndex) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Forms, Rot3d, ::testing::Values(Form3d{"reference", rot3d_reference}, Form3d{"entry", rot3d}),
+    Forms, Rot3d, ::testing::Values(Form3d{"reference", linux64::rot3d_reference},
+                                    Form3d{"entry", rot3d}),
     [](const ::testing::TestParamInfo<Form3d> &info) { return std::string(info.param.name); });
 
 }  // namespace

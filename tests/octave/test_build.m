@@ -16,7 +16,10 @@ function test_build(root, moddir, cxx_log)
 
   lines = strsplit(fileread(cxx_log), "\n");
   compiles = lines(~cellfun(@isempty, regexp(lines, '(^|\s)-c(\s|$)', 'once')));
-  sources = {'zelrot.cpp', 'rotation.cpp', 'rotation_fast.cpp'};
+  kernels = dir(fullfile(root, 'src', 'rotation*.cpp'));
+  sources = [{'zelrot.cpp'}, {kernels.name}];
+  assert(any(strcmp(sources, 'rotation_entry.cpp')), 'no entry point file among %s', ...
+         strjoin(sources, ' '));
   assert(numel(compiles) == numel(sources), 'expected %d compile commands, got:\n%s', ...
          numel(sources), strjoin(compiles, "\n"));
   for i = 1:numel(sources)

@@ -1,0 +1,62 @@
+// Every platform's form of the kernels, each in its own namespace, so that
+// the tests and the benchmarks can run any of them on this machine. The
+// module itself only calls the entry points of rotation.h, which are the
+// forms of the platform it is built for (rotation_entry.cpp).
+//
+//   linux64    64-bit Linux: every operation in single precision. The
+//              reference arithmetic; its AVX2 forms are in rotation_fast.h.
+//   macos64    64-bit macOS: the 64-bit Linux arithmetic with the sines and
+//              cosines of the double-precision routines.
+//   linux32    32-bit Linux: the x87 arithmetic at register precision.
+//   windows32  32-bit Windows: the x87 arithmetic of that build.
+#ifndef ZELROT_ROTATION_FORMS_H
+#define ZELROT_ROTATION_FORMS_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "rotation_common.h"
+
+namespace linux64 {
+
+// Radian value (float)(((double)angle * pi) / 180), then sincosf.
+void trig_sincos(float angle, float *sine, float *cosine);
+// The exact-angle table, otherwise trig_sincos.
+void angle_sincos(float angle, float *sine, float *cosine);
+
+// The reference forms: the plain per-sample loops that define every result
+// bit for bit.
+void rot2d_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                     std::ptrdiff_t ny, float phi, char interp, float cx, float cy);
+void rot3d_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                     std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi, float theta,
+                     char interp, float cx, float cy, float cz);
+
+// The same turns given the sines and cosines already formed: everything the
+// kernels do after their first step. The 64-bit Linux and macOS builds
+// share them.
+void rot2d_turn_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                          std::ptrdiff_t ny, float sin_phi, float cos_phi, char interp, float cx,
+                          float cy);
+void rot3d_turn_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                          std::ptrdiff_t ny, std::ptrdiff_t nz, const Rot3dSines &sines,
+                          char interp, float cx, float cy, float cz);
+
+// The fastest form this processor runs (AVX2 or the reference), chosen on
+// every call; bit-identical to the reference.
+void rot2d_turn(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, float sin_phi, float cos_phi, char interp, float cx, float cy);
+void rot3d_turn(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, std::ptrdiff_t nz, const Rot3dSines &sines, char interp,
+                float cx, float cy, float cz);
+
+// The whole kernels of this platform: sines and cosines, then the turn.
+void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
+           float phi, char interp, float cx, float cy);
+void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
+           std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx, float cy,
+           float cz);
+
+}  // namespace linux64
+
+#endif
