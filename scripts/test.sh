@@ -14,4 +14,6 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELROT_SANITIZE=ON
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
+# The other platforms' modules, each in its own tree (scripts/test-<platform>.sh).
+
 echo "test: all tests passed"

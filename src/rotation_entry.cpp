@@ -3,7 +3,15 @@
 #include "rotation.h"
 #include "rotation_forms.h"
 
+#if defined(__APPLE__)
+namespace platform = macos64;
+#elif defined(__i386__) && defined(_WIN32)
+namespace platform = windows32;
+#elif defined(__i386__)
+namespace platform = linux32;
+#else
 namespace platform = linux64;
+#endif
 
 void trig_sincos(float angle, float *sine, float *cosine) {
   platform::trig_sincos(angle, sine, cosine);

@@ -59,4 +59,42 @@ void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std
 
 }  // namespace linux64
 
+// 64-bit macOS: the radian value of 64-bit Linux, widened to double, its
+// double-precision sine and cosine, each rounded to single; then the 64-bit
+// Linux turns (reference or AVX2, chosen on every call).
+namespace macos64 {
+void trig_sincos(float angle, float *sine, float *cosine);
+void angle_sincos(float angle, float *sine, float *cosine);
+void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
+           float phi, char interp, float cx, float cy);
+void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
+           std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx, float cy,
+           float cz);
+}  // namespace macos64
+
+// 32-bit Linux: the x87 arithmetic at register precision (64-bit
+// significand), every such value a long double; 32-bit signed sizes and
+// indices in every build.
+namespace linux32 {
+void trig_sincos(float angle, float *sine, float *cosine);
+void angle_sincos(float angle, float *sine, float *cosine);
+void rot2d(const float *input_image, float *output_image, std::int32_t nx, std::int32_t ny,
+           float phi, char interp, float cx, float cy);
+void rot3d(const float *input_image, float *output_image, std::int32_t nx, std::int32_t ny,
+           std::int32_t nz, float phi, float psi, float theta, char interp, float cx, float cy,
+           float cz);
+}  // namespace linux32
+
+// 32-bit Windows: the x87 arithmetic of that build, at the register
+// precision the host process has set; 32-bit signed sizes and indices.
+namespace windows32 {
+void trig_sincos(float angle, float *sine, float *cosine);
+void angle_sincos(float angle, float *sine, float *cosine);
+void rot2d(const float *input_image, float *output_image, std::int32_t nx, std::int32_t ny,
+           float phi, char interp, float cx, float cy);
+void rot3d(const float *input_image, float *output_image, std::int32_t nx, std::int32_t ny,
+           std::int32_t nz, float phi, float psi, float theta, char interp, float cx, float cy,
+           float cz);
+}  // namespace windows32
+
 #endif
