@@ -1,8 +1,9 @@
 /* The MEX interface as the stand-in host offers it: the array handle, the
  * 32-bit dimension type and the operations a module may call, with the C
- * names and types MATLAB's 64-bit Linux modules link against. Dimensions are
- * 32-bit signed integers: the plain dimension names are macros for the _700
- * symbols, which are the ones the libraries define. */
+ * names and types MATLAB's modules link against. Dimensions are 32-bit signed
+ * integers. In the 64-bit builds the plain dimension names are macros for the
+ * _700 symbols, which are the ones the libraries define; the 32-bit builds
+ * (i386) link the plain names themselves. */
 #ifndef ZELROT_MEXHOST_MEX_H
 #define ZELROT_MEXHOST_MEX_H
 
@@ -22,15 +23,22 @@ typedef int mwSize;
 
 /* Matrix library (libmx). */
 bool mxIsSingle(const mxArray *array);
+#if defined(__i386__)
+mwSize mxGetNumberOfDimensions(const mxArray *array);
+const mwSize *mxGetDimensions(const mxArray *array);
+#else
 mwSize mxGetNumberOfDimensions_700(const mxArray *array);
 const mwSize *mxGetDimensions_700(const mxArray *array);
+#endif
 void *mxGetData(const mxArray *array);
 /* A NUL-terminated copy of a character array's text, or NULL for any other
  * class. The host owns the copy and releases it when the call ends. */
 char *mxArrayToString(const mxArray *array);
 
+#if !defined(__i386__)
 #define mxGetNumberOfDimensions mxGetNumberOfDimensions_700
 #define mxGetDimensions mxGetDimensions_700
+#endif
 
 /* MEX library (libmex). */
 /* Raises the message as an error and ends the module's call: never returns. */

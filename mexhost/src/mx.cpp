@@ -89,11 +89,13 @@ extern "C" {
 
 bool mxIsSingle(const mxArray *array) { return array->cls == mexhost::ClassId::Single; }
 
-mwSize mxGetNumberOfDimensions_700(const mxArray *array) {
+// mex.h maps these names to the _700 symbols in the 64-bit builds; the
+// 32-bit builds define the plain names.
+mwSize mxGetNumberOfDimensions(const mxArray *array) {
   return static_cast<mwSize>(array->dims.size());
 }
 
-const mwSize *mxGetDimensions_700(const mxArray *array) { return array->dims.data(); }
+const mwSize *mxGetDimensions(const mxArray *array) { return array->dims.data(); }
 
 void *mxGetData(const mxArray *array) { return array->data; }
 
