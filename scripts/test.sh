@@ -14,6 +14,9 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELROT_SANITIZE=ON
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
+# The libFuzzer targets, a short bounded run each from their seeds (clang).
+scripts/fuzz.sh --runs 30000
+
 # The other platforms' modules, each in its own tree (scripts/test-<platform>.sh).
 
 echo "test: all tests passed"

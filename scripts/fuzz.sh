@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Coverage-guided fuzzing of the kernels and the gateway (tests/fuzz) with
+# libFuzzer, built with clang and the address and undefined-behaviour
+# sanitizers in build-fuzz/.
+#
+#   scripts/fuzz.sh [SECONDS]        every target for SECONDS (default 300)
+#   scripts/fuzz.sh --runs N         every target for N executions (the test
+#                                    command's short bounded runs)
+#   -j N (before either form)        N fuzzing processes per target
+#
+# Each target starts from its seeds in tests/fuzz/corpus/<target>/ and keeps
+# what it learns in build-fuzz/corpus/<target>/; the repository is never
+# written. Prints one line per target with its executions and a total line.
+# Exits non-zero on any finding and prints the reproducer's path (under
+# build-fuzz/findings/<target>/); replay it with
+#   build-fuzz/fuzz_<target> <reproducer>        (ZELROT_FUZZ_SHOW=1 shows the case)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+processes=1
+if [[ "${1:-}" == "-j" ]]; then
+  processes=$2
+  shift 2
+fi
+if [[ "${1:-}" == "--runs" ]]; then
+  limit=(-runs="$2")
+  what="$2 runs"
+else
+  seconds=${1:-300}
+  limit=(-max_total_time="$seconds")
+  what="$seconds s"
+fi
+targets=(kernels gateway)
+
+cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DZELROT_FUZZ=ON >/dev/null
+cmake --build build-fuzz -j 4 >/dev/null
+
+logs=build-fuzz/logs
+rm -rf "$logs"
+mkdir -p "$logs"
+echo "fuzz: ${targets[*]}, $processes process(es) each, $what"
+pids=()
+for target in "${targets[@]}"; do
+  mkdir -p "build-fuzz/corpus/$target" "build-fuzz/findings/$target"
+  for ((p = 0; p < processes; ++p)); do
+    # The first folder takes the new inputs; the seeds are only read.
+    build-fuzz/"fuzz_$target" "${limit[@]}" -max_len=8192 -timeout=20 -reload=1 \
+        -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$target/" \
+        "build-fuzz/corpus/$target" "tests/fuzz/corpus/$target" \
+        >"$logs/$target.$p.log" 2>&1 &
+    pids+=($!)
+  done
+done
+for pid in "${pids[@]}"; do wait "$pid" || true; done
+
+status=0
+total=0
+for target in "${targets[@]}"; do
+  runs=0
+  time=0
+  for log in "$logs/$target".*.log; do
+    line=$(grep -E '^stat::number_of_executed_units:' "$log" | tail -1 || true)
+    count=${line##*: }
+    runs=$((runs + ${count:-0}))
+    line=$(grep -E '^Done [0-9]+ runs in [0-9]+ second' "$log" | tail -1 || true)
+    seconds_used=$(echo "$line" | awk '{print $5}')
+    ((${seconds_used:-0} > time)) && time=$seconds_used
+    found=$(grep -oE 'Test unit written to [^ ]+' "$log" | awk '{print $5}' || true)
+    if [[ -n "$found" ]] || ! grep -qE '^Done [0-9]+ runs' "$log"; then
+      status=1
+      echo "fuzz: $target: FINDING (log $log)"
+      grep -E '^(==[0-9]+==ERROR|SUMMARY|kernels fuzz|gateway fuzz|  case|  call)' "$log" | head -5
+      for f in $found; do echo "fuzz: $target: reproducer $f"; done
+    fi
+  done
+  total=$((total + runs))
+  echo "fuzz: $target: $runs executions in ${time} s"
+done
+echo "fuzz: total: $total executions"
+exit "$status"

@@ -1,0 +1,234 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets, tests/fuzz/corpus/<target>/,
+from the edge cases of the kernel and gateway tests, in the byte formats that
+kernels_fuzz.cpp and gateway_fuzz.cpp decode. Run it after changing either
+format; the files it writes are kept in the repository."""
+
+import os
+import shutil
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def f32(v):
+    return struct.pack('<f', v)
+
+
+def u16(v):
+    return struct.pack('<H', v & 0xffff)
+
+
+def i16(v):
+    return struct.pack('<h', v)
+
+
+def u32(v):
+    return struct.pack('<I', v & 0xffffffff)
+
+
+NAN = float('nan')
+INF = float('inf')
+
+# ---------------------------------------------------------------------------
+# kernels: mode, [interp], sizes, angles, centre, samples
+
+TABLE = [0, 30, 45, 60, 90, 120, 135, 150, 180, 210, 225, 240, 270, 300, 315, 330]
+SPECIAL_CENTRES = ['nan', '-nan', 'inf', '-inf', '-0', '1+2^-23']
+
+
+def angle(v):
+    if isinstance(v, str):  # a named special: index into special_angles
+        return bytes([3, {'nan': 0, 'inf': 2, '-inf': 3, '-0': 4, '30.000002': 5,
+                          '360': 6, '-90': 8}[v]])
+    if v in TABLE:
+        return bytes([1, TABLE.index(v)])
+    if v == int(v) and -32768 <= v < 32768:
+        return bytes([2]) + i16(int(v))
+    return bytes([0]) + f32(v)
+
+
+def centre(v):
+    if isinstance(v, str):
+        return bytes([3, SPECIAL_CENTRES.index(v)])
+    return bytes([0]) + f32(v)
+
+
+def kernel_case(sizes, angles, centres, samples=None, interp=None, guard_before=False,
+                fill=0, size_kind=0):
+    volume = len(angles) == 3
+    mode = (1 if volume else 0) | (2 if interp is not None else 0) | (size_kind << 2)
+    mode |= (16 if guard_before else 0) | (fill << 5)
+    out = bytes([mode])
+    if interp is not None:
+        out += interp.encode()
+    if size_kind == 3:
+        out += sizes  # already encoded
+    elif size_kind == 2:
+        out += bytes([s - 1 for s in sizes])
+    else:
+        out += bytes([s + 1 for s in sizes])
+    for a in angles:
+        out += angle(a)
+    for c in centres:
+        out += centre(c)
+    for s in samples or []:
+        out += f32(s)
+    return out
+
+
+def ramp(n):
+    return [float(i + 1) for i in range(n)]
+
+
+def kernel_seeds():
+    s = {}
+    # 2-D
+    s['2d_copy_whole_centre'] = kernel_case([6, 5], [0], [2, 3], ramp(30))
+    s['2d_quarter_turn'] = kernel_case([7, 7], [90], [3, 3], ramp(49))
+    s['2d_half_sample_centre'] = kernel_case([5, 3], [0], [2.5, 1], ramp(15))
+    s['2d_thirty_fractional_centre'] = kernel_case([64, 32], [30], [20.5, 10.25], fill=4)
+    s['2d_nan_angle'] = kernel_case([4, 4], ['nan'], [1, 1], fill=4)
+    s['2d_infinite_centre'] = kernel_case([4, 4], [10], ['inf', 1], fill=4)
+    s['2d_one_sample'] = kernel_case([1, 1], [45], [0, 0], [7.0])
+    s['2d_other_interp'] = kernel_case([4, 3], [30], [1, 1], fill=4, interp='c')
+    s['2d_no_rows'] = kernel_case([5, 0], [30], [1, 1])
+    s['2d_nan_sample'] = kernel_case([3, 3], [0], [1, 1], [1, 2, 3, 4, NAN, 6, 7, 8, 9])
+    s['2d_guard_before'] = kernel_case([9, 8], [-73.5], [4, 3.5], fill=4, guard_before=True)
+    s['2d_medium_tiles'] = kernel_case([130, 70], [17.25], [64.5, 35], fill=4, size_kind=2)
+    s['2d_specials'] = kernel_case([8, 8], [-30], [3.5, 3.5], fill=6) + bytes(range(64))
+    s['2d_empty_huge_rows'] = kernel_case(bytes([1]) + u32(2**31 - 1) + bytes([0]), [30],
+                                          [1, 1], size_kind=3)
+    # 3-D
+    s['3d_copy_whole_centre'] = kernel_case([5, 4, 3], [0, 0, 0], [2, 1, 1], ramp(60))
+    s['3d_phi_quarter'] = kernel_case([5, 5, 3], [90, 0, 0], [2, 2, 1], ramp(75))
+    s['3d_theta_quarter'] = kernel_case([4, 5, 5], [0, 0, 90], [1, 2, 2], ramp(100))
+    s['3d_thirty_sixty'] = kernel_case([6, 6, 4], [30, 60, 0], [2.5, 3, 1], fill=4)
+    s['3d_half_sample_centre'] = kernel_case([5, 2, 2], [0, 0, 0], [2.5, 0, 0], ramp(20))
+    s['3d_nan_theta'] = kernel_case([4, 4, 4], [0, 0, 'nan'], [1, 1, 1], fill=4)
+    s['3d_nan_phi'] = kernel_case([5, 5, 5], ['nan', 0, 90], [2, 2, 2], fill=4)
+    s['3d_nan_cz'] = kernel_case([4, 4, 3], [0, 0, 90], [1, 3, 'nan'], fill=4)
+    s['3d_centre_above_one'] = kernel_case([8, 3, 2], [0, 0, 0], ['1+2^-23', 1, 0], fill=4)
+    s['3d_infinite_sample'] = kernel_case([3, 3, 3], [0, 0, 0], [1, 1, 1],
+                                          [float(i) if i != 13 else INF for i in range(27)])
+    s['3d_size_one_axis'] = kernel_case([4, 1, 3], [30, 45, 10], [1.5, 0, 1], fill=4)
+    s['3d_other_interp'] = kernel_case([3, 3, 3], [0, 0, 0], [1, 1, 1], fill=4, interp='n')
+    s['3d_no_slices'] = kernel_case([3, 3, 0], [0, 0, 0], [1, 1, 1])
+    s['3d_minus_ninety_and_360'] = kernel_case([5, 4, 3], ['-90', '360', 45], [2, 1.5, 1],
+                                               fill=4)
+    s['3d_just_above_thirty'] = kernel_case([4, 4, 4], ['30.000002', 0, '-0'], [1.5, 1.5, 1],
+                                            fill=4)
+    s['3d_centre_outside'] = kernel_case([4, 4, 4], [20, 30, 40], [100, -50, 2], fill=4)
+    s['3d_guard_before'] = kernel_case([17, 9, 5], [10, 20, 30], [8, 4, 2], fill=4,
+                                       guard_before=True)
+    s['3d_medium_blocks'] = kernel_case([37, 33, 18], [30, 45, 10], [18, 16, 8.5], fill=4,
+                                        size_kind=2)
+    s['3d_empty_huge_planes'] = kernel_case(bytes([2]) + u32(2**31 - 1) + u32(3) + bytes([1]),
+                                            [0, 0, 0], [1, 1, 1], size_kind=3)
+    return s
+
+# ---------------------------------------------------------------------------
+# gateway: nrhs, nlhs, then per argument its kind and data
+
+SINGLE, DOUBLE, CHAR, INT32 = 0, 1, 2, 3
+
+
+def array(cls, dims, content=b'', fill=0):
+    out = bytes([cls, len(dims)])
+    for d in dims:
+        out += bytes([d]) if d < 9 else bytes([0xf0, d - 9]) if d < 265 else bytes([0xf8]) + u32(d)
+    return out + bytes([fill]) + content
+
+
+def singles(*values):
+    return array(SINGLE, [1, len(values)], b''.join(f32(v) for v in values))
+
+
+def doubles(*values):
+    return array(DOUBLE, [1, len(values)], b''.join(struct.pack('<d', v) for v in values))
+
+
+def image(dims, fill=1):
+    return array(SINGLE, dims, fill=fill)
+
+
+def text(t):
+    if t == 'linear':
+        return bytes([CHAR, 0])
+    return bytes([CHAR, 4, len(t)]) + t.encode()
+
+
+def same_as(i):
+    return bytes([0x80 | i])
+
+
+def call(args, nrhs=5, nlhs=0):
+    rhs = 0 if nrhs == 5 else 0xc0 + nrhs
+    return bytes([rhs, nlhs]) + b''.join(args)
+
+
+def gateway_seeds():
+    im = [image([8, 6]), image([8, 6], fill=3), singles(30), text('linear'), singles(3.5, 2)]
+    vol = [image([6, 5, 4]), image([6, 5, 4], fill=3), singles(30, 45, 10), text('linear'),
+           singles(2.5, 2, 1.5)]
+
+    def with_(base, **changes):
+        args = list(base)
+        for k, v in changes.items():
+            args[int(k[1:])] = v
+        return args
+
+    s = {}
+    s['image'] = call(im)
+    s['image_one_output'] = call(im, nlhs=1)
+    s['volume'] = call(vol)
+    s['volume_extra_elements'] = call(with_(vol, a2=singles(-20, 135.5, 61, 99),
+                                            a4=singles(6, 4.5, 3, -7)), nlhs=1)
+    s['no_inputs'] = call([], nrhs=0)
+    s['four_inputs'] = call(im[:4], nrhs=4)
+    s['six_inputs'] = call(im + [singles(1)], nrhs=6)
+    s['four_inputs_two_outputs'] = call(im[:4], nrhs=4, nlhs=2)
+    s['two_outputs'] = call(im, nlhs=2)
+    s['double_input'] = call(with_(im, a0=array(DOUBLE, [8, 6], fill=3)))
+    s['int32_output'] = call(with_(im, a1=array(INT32, [8, 6], fill=3)))
+    s['image_in_volume_out'] = call(with_(im, a1=image([8, 6, 2], fill=3)))
+    s['image_in_volume_out_wrong_interp'] = call(with_(im, a1=image([8, 6, 2], fill=3),
+                                                       a3=text('Linear')))
+    s['interp_capitalised'] = call(with_(im, a3=text('Linear')))
+    s['interp_trailing_blank'] = call(with_(im, a3=text('linear ')))
+    s['interp_prefix'] = call(with_(vol, a3=text('lin')))
+    s['interp_empty'] = call(with_(im, a3=text('')))
+    s['interp_with_nul'] = call(with_(im, a3=text('linear\0x')))
+    s['interp_double'] = call(with_(im, a3=doubles(108)))
+    s['images_64x64_64x32'] = call(with_(im, a0=image([64, 64]), a1=image([64, 32], fill=3)))
+    s['volume_third_size_differs'] = call(with_(vol, a1=image([6, 5, 3], fill=3)))
+    s['four_dimensions'] = call(with_(im, a0=image([4, 3, 2, 2]),
+                                      a1=image([4, 3, 2, 2], fill=3)))
+    s['five_dimensions_unequal'] = call(with_(im, a0=image([2, 3, 2, 2, 2]),
+                                              a1=image([2, 3, 2, 5, 2], fill=3)))
+    s['angles_double'] = call(with_(im, a2=doubles(30)))
+    s['angles_empty'] = call(with_(im, a2=array(SINGLE, [1, 0])))
+    s['volume_two_angles'] = call(with_(vol, a2=singles(30, 45)))
+    s['center_int32'] = call(with_(im, a4=array(INT32, [1, 2], fill=3)))
+    s['volume_two_center_values'] = call(with_(vol, a4=singles(3, 2)))
+    s['angles_huge_empty'] = call(with_(vol, a2=array(SINGLE, [2, 1500000000, 0])))
+    s['shared_storage'] = call(with_(im, a1=same_as(0)))
+    s['output_also_angles'] = call(with_(vol, a2=same_as(1)))
+    s['empty_images'] = call(with_(im, a0=image([0, 7]), a1=image([0, 7])))
+    s['empty_shared'] = call(with_(im, a0=image([5, 0]), a1=same_as(0)))
+    s['nan_centre'] = call(with_(vol, a4=singles(NAN, 1, INF)))
+    return s
+
+
+def write(target, seeds):
+    folder = os.path.join(HERE, 'corpus', target)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    for name, data in sorted(seeds.items()):
+        with open(os.path.join(folder, name), 'wb') as f:
+            f.write(data)
+
+
+if __name__ == '__main__':
+    write('kernels', kernel_seeds())
+    write('gateway', gateway_seeds())
