@@ -37,13 +37,15 @@ function zelrot(varargin)
 %       phi about z, then theta about x, then psi about z. With theta = 0
 %       the two turns about z add up to one turn by phi + psi.
 %     - In 3-D the position of an output sample relative to the centre is
-%       truncated to whole samples before it is turned, so the fraction of
-%       a centre shifts the whole volume towards the centre. With the
-%       middle (N-1)/2 of an even axis and all angles 0, every sample lands
-%       halfway between two neighbours: a profile 0 1 2 3 4 5 6 7 along x
-%       with cx = 3.5 comes out as 0.5 1.5 2.5 3.5 3.5 4.5 5.5 6.5. Give
-%       volumes a whole-numbered centre, e.g. floor(size(vol) / 2). In 2-D
-%       the fraction is kept.
+%       truncated to whole samples before it is turned, so a centre with a
+%       fraction moves the whole volume off the sample grid. With all angles
+%       0 and cx = k + f, an output sample at x <= k takes the input at
+%       x + f, one at x > k the input at x - (1 - f). With the middle
+%       (N-1)/2 of an even axis, every sample lands halfway between two
+%       neighbours: a profile 0 1 2 3 4 5 6 7 along x with cx = 3.5 comes
+%       out as 0.5 1.5 2.5 3.5 3.5 4.5 5.5 6.5. Give volumes a
+%       whole-numbered centre, e.g. floor(size(vol) / 2). In 2-D the
+%       fraction is kept.
 %     - Every output sample whose source position lies outside the input
 %       becomes 0. There is no clamping, wrapping or other fill value.
 %     - The 2-D call takes its sine and cosine from plain sin/cos in single

@@ -2,12 +2,13 @@ function memory_growth(moddir, calls)
 % Prints how much the Octave process grows over many calls of the module:
 % a good call, and a call refused after the interpolation text was read
 % (sizes differ). Linux only (reads VmRSS from /proc/self/status). Not a
-% test: a figure to look at, e.g.
-%   octave-cli --eval "memory_growth('build/tests/octave/module', 200000)"
+% test: a figure to look at. From the build tree, so that the repository's
+% zelrot.m is not in the current folder:
+%   cd build && octave-cli --path ../tests/octave --eval "memory_growth('tests/octave/module')"
   if nargin < 2
     calls = 200000;
   end
-  use_module(moddir);
+  use_module(make_absolute_filename(moddir));
   in = single(reshape(1:64, 8, 8));
   out = zeros(8, 'single');
   small = zeros(8, 7, 'single');
