@@ -11,7 +11,12 @@ tree=build-macos-x86_64
 module=$tree/zelrot.mexmaci64
 stubs=cmake/macos-stubs
 
-cmake -S . -B "$tree" --toolchain cmake/toolchains/macos-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
+# A tree configured before keeps its toolchain (CMake names it only once).
+if [[ -f "$tree/CMakeCache.txt" ]]; then
+  cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=Release
+else
+  cmake -S . -B "$tree" --toolchain cmake/toolchains/macos-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
+fi
 cmake --build "$tree" -j "$(nproc)"
 
 tool() {
