@@ -1,7 +1,8 @@
 # zelrot.mexmaci64, the module for MATLAB on 64-bit macOS (x86-64): a Mach-O
 # bundle for macOS 10.9 and later that exports _mexFunction and nothing else
 # and loads libmx, libmex and libmat by @rpath, as MATLAB's own are named. It
-# carries no run path of its own: MATLAB, which loads it, has them loaded.
+# carries no run path of its own: @rpath resolves through the run paths of
+# the MATLAB executable that loads it.
 #
 # On a Mac it is built against the MATLAB at Matlab_ROOT_DIR (its
 # extern/include headers, the dylibs in bin/maci64), found by FindMatlab when
