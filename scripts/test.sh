@@ -18,5 +18,6 @@ ctest --test-dir build-asan --output-on-failure -j "$jobs"
 scripts/fuzz.sh --runs 30000
 
 # The other platforms' modules, each in its own tree (scripts/test-<platform>.sh).
+scripts/test-macos-x86_64.sh
 
 echo "test: all tests passed"
