@@ -1,24 +1,33 @@
 // The gateway, in-process through the stand-in host: the fuzzer's bytes
-// choose the number of inputs and outputs, each argument's class, dimension
-// count (0 to 5) and sizes (0 and huge ones included), its contents, the
-// interpolation text, and arguments passed more than once. Every call is
-// held against the documented order of the tests: the same printed text and
-// message, every array byte for byte as it was when the call raises or does
-// nothing, and exactly the kernel's result when it accepts. The host's arrays
-// are allocated to their exact size, so the address sanitizer sees any read
-// or write outside them.
+// choose the number of inputs and outputs, each argument's class (real or
+// complex), dimension count (0 to 5) and sizes (0 and huge ones included),
+// its contents, the interpolation text, arguments passed more than once, and
+// views into another array's storage. Every call is held against the
+// documented order of the tests: the same printed text and message, every
+// array byte for byte as it was when the call raises or does nothing, exactly
+// the kernel's result when it accepts, and no text copy left unreleased. The
+// host's arrays are allocated to their exact size, so the address sanitizer
+// sees any read or write outside them.
 //
 // Input bytes (fuzz_bytes.h; tests/fuzz/make_corpus.py writes seeds):
 //   nrhs      below 0xc0: 5; otherwise its value mod 8
 //   nlhs      mod 4
-//   then per input argument:
-//     kind    bit 7 (not on the first): the same array as input (kind & 0x7f)
-//             mod i; otherwise the class is kind mod the number of classes
-//     char:   a text selector and its text (see decode_text)
-//     others: dimension count mod 6, one byte per size (below 0xf0: mod 9;
+//   spare     16 bits: the size mod 2049 of a single array that views can
+//             lie in without being arguments themselves
+//   then per input argument, a kind byte:
+//     0x80 set: 0x40 clear: the same array as input (kind & 0x1f) mod i
+//             again; 0x40 set: a view: with 0x20 into the spare array,
+//             otherwise into the storage of that input; 16 bits of first
+//             element, then its dimensions as below (on the first argument
+//             only a view into the spare array; anything else is new)
+//     0x80 clear: a new array of class (kind & 0x3f) mod the number of
+//             classes, complex when 0x40 is set (not for char); for char a
+//             text selector and its text (see decode_text); otherwise its
+//             dimension count mod 6, one byte per size (below 0xf0: mod 9;
 //             below 0xf8: 9 + the next byte; otherwise 32 bits follow, kept
-//             only when another size is 0; at most 2^15 elements),
-//             a fill selector, then the contents as raw bytes
+//             only when another size is 0; at most 2^15 elements), a fill
+//             selector, then the contents as raw bytes (the imaginary part
+//             after the real one)
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -52,6 +61,7 @@ const char center_message[] =
     "Center must be single, with at least 2 elements for an image or 3 for a volume.\n";
 const char shared_storage_message[] =
     "Output image must not share storage with the input image.\n";
+const char complex_message[] = "Input volumes must be real.\n";
 
 const ClassId classes[] = {ClassId::Single, ClassId::Double, ClassId::Char, ClassId::Int32};
 constexpr std::size_t class_count = sizeof classes / sizeof classes[0];
@@ -78,14 +88,12 @@ std::vector<int> decode_dims(fuzz::Bytes &b) {
   return dims;
 }
 
-void fill(fuzz::Bytes &b, mxArray *array) {
-  auto *bytes = static_cast<unsigned char *>(mxGetData(array));
-  const std::size_t n = mexhost::byte_count(array);
-  const std::uint8_t how = b.u8() % 4;
+void fill_bytes(fuzz::Bytes &b, unsigned char *bytes, std::size_t n, std::uint8_t how,
+                bool single) {
   for (std::size_t i = 0; i < n; ++i) {
     if (how == 0 && b.remaining() > 0) {
       bytes[i] = b.u8();
-    } else if (how == 1 && mexhost::class_of(array) == ClassId::Single && i % 4 == 0) {
+    } else if (how == 1 && single && i % 4 == 0 && i + 4 <= n) {
       const float v = static_cast<float>(i / 4 % 7) * 0.5f;  // small finite samples
       std::memcpy(bytes + i, &v, sizeof v);
       i += 3;
@@ -93,6 +101,15 @@ void fill(fuzz::Bytes &b, mxArray *array) {
       bytes[i] = static_cast<unsigned char>(how == 2 ? 0 : i * 37 + 11);
     }
   }
+}
+
+void fill(fuzz::Bytes &b, mxArray *array) {
+  const std::uint8_t how = b.u8() % 4;
+  const bool single = mexhost::class_of(array) == ClassId::Single;
+  const std::size_t n = mexhost::byte_count(array);
+  fill_bytes(b, static_cast<unsigned char *>(mxGetData(array)), n, how, single);
+  if (auto *imag = static_cast<unsigned char *>(mexhost::imag_data(array)))
+    fill_bytes(b, imag, n, how, single);
 }
 
 // The interpolation text, mostly near "linear".
@@ -117,11 +134,92 @@ mxArray *decode_text(fuzz::Bytes &b) {
   return mexhost::create_string(text);
 }
 
-mxArray *decode_array(fuzz::Bytes &b, ClassId cls) {
+mxArray *decode_array(fuzz::Bytes &b, ClassId cls, bool complex) {
   if (cls == ClassId::Char) return decode_text(b);
-  mxArray *array = mexhost::create_array(cls, decode_dims(b));
+  mxArray *array = mexhost::create_array(cls, decode_dims(b), complex);
   fill(b, array);
   return array;
+}
+
+// Where an argument's storage lies: in the storage of an array the call
+// owns (its root), from element `first` on.
+struct Place {
+  std::size_t root, first;
+};
+
+// The call's arrays: the roots, which own their storage, and the arguments,
+// each a root or a view into one.
+struct CallArrays {
+  std::vector<mxArray *> roots;  // roots[0] is the spare array
+  std::vector<mxArray *> views;
+  std::vector<mxArray *> prhs;
+  std::vector<Place> places;
+
+  ~CallArrays() {
+    // Views before the roots they lie in.
+    for (mxArray *a : views) mexhost::destroy_array(a);
+    for (mxArray *a : roots) mexhost::destroy_array(a);
+  }
+  bool is_root(const mxArray *a) const {
+    for (const mxArray *r : roots)
+      if (r == a) return true;
+    return false;
+  }
+  std::string root_name(std::size_t r) const {
+    if (r == 0) return "the spare array";
+    for (std::size_t i = 0; i < prhs.size(); ++i)
+      if (prhs[i] == roots[r]) return "argument " + std::to_string(i + 1);
+    return "?";
+  }
+  void add_root(mxArray *a) {
+    roots.push_back(a);
+    prhs.push_back(a);
+    places.push_back({roots.size() - 1, 0});
+  }
+};
+
+void decode_argument(fuzz::Bytes &b, CallArrays &call, std::size_t spare) {
+  const std::size_t i = call.prhs.size();
+  const std::uint8_t kind = b.u8();
+  const bool into_spare = (kind & 0xe0) == 0xe0;
+  if ((kind & 0x80) == 0 || (i == 0 && !into_spare)) {
+    const ClassId cls = classes[(kind & 0x3f) % class_count];
+    mxArray *a;
+    try {
+      a = decode_array(b, cls, (kind & 0x40) != 0 && cls != ClassId::Char);
+    } catch (const std::invalid_argument &) {  // a shape the host does not hold
+      a = mexhost::create_array(ClassId::Double, {0, 0});
+    }
+    call.add_root(a);
+    return;
+  }
+  const std::size_t other = i == 0 ? 0 : (kind & 0x1f) % i;
+  if ((kind & 0x40) == 0) {  // the same array again
+    call.prhs.push_back(call.prhs[other]);
+    call.places.push_back(call.places[other]);
+    return;
+  }
+  // A view into the spare array or into another argument's storage.
+  const mxArray *parent = into_spare ? call.roots[spare] : call.prhs[other];
+  const Place at = into_spare ? Place{spare, 0} : call.places[other];
+  const std::size_t count = mexhost::element_count(parent);
+  const std::size_t first = b.u16() % (count + 1);
+  const std::vector<int> dims = decode_dims(b);
+  mxArray *view = nullptr;
+  try {
+    view = mexhost::create_view(parent, first, dims);
+  } catch (const std::invalid_argument &) {  // beyond the parent, or complex
+    try {
+      view = mexhost::create_view(parent, first, {1, static_cast<int>(count - first)});
+    } catch (const std::invalid_argument &) {
+      call.prhs.push_back(call.prhs[other]);
+      call.places.push_back(call.places[other]);
+      return;
+    }
+  }
+  call.views.push_back(view);
+  call.prhs.push_back(view);
+  call.places.push_back({at.root, at.first + first});
 }
 
 // ---------------------------------------------------------------------------
@@ -152,7 +250,8 @@ bool single_with(const mxArray *a, std::size_t needed) {
   return mexhost::class_of(a) == ClassId::Single && mexhost::element_count(a) >= needed;
 }
 
-Outcome expected_outcome(int nlhs, int nrhs, const mxArray *const *prhs) {
+Outcome expected_outcome(int nlhs, int nrhs, const CallArrays &call) {
+  const mxArray *const *prhs = call.prhs.data();
   Outcome o;
   if (nrhs != 5) {
     o.printed = std::to_string(nrhs);
@@ -183,7 +282,14 @@ Outcome expected_outcome(int nlhs, int nrhs, const mxArray *const *prhs) {
     o.message = volume ? volumes_message : images_message;
     return o;
   }
-  if (in == out && mexhost::element_count(in) > 0) {
+  if (mxIsComplex(in) || mxIsComplex(out)) {
+    o.message = complex_message;
+    return o;
+  }
+  // Overlapping storage: both in one root, with an element in common.
+  const Place pi = call.places[0], po = call.places[1];
+  const std::size_t n = mexhost::element_count(in);
+  if (pi.root == po.root && n > 0 && pi.first < po.first + n && po.first < pi.first + n) {
     o.message = shared_storage_message;
     return o;
   }
@@ -201,9 +307,13 @@ Outcome expected_outcome(int nlhs, int nrhs, const mxArray *const *prhs) {
 
 // ---------------------------------------------------------------------------
 
+// The real part's bytes, then the imaginary part's, if any.
 std::string bytes_of(const mxArray *a) {
   const std::size_t n = mexhost::byte_count(a);
-  return n == 0 ? std::string() : std::string(static_cast<const char *>(mxGetData(a)), n);
+  if (n == 0) return std::string();
+  std::string bytes(static_cast<const char *>(mxGetData(a)), n);
+  if (const void *imag = mexhost::imag_data(a)) bytes.append(static_cast<const char *>(imag), n);
+  return bytes;
 }
 
 std::string printable(const std::string &bytes) {
@@ -221,7 +331,8 @@ std::string printable(const std::string &bytes) {
   return text;
 }
 
-std::string describe_call(int nlhs, int nrhs, const std::vector<mxArray *> &prhs) {
+std::string describe_call(int nlhs, int nrhs, const CallArrays &call) {
+  const std::vector<mxArray *> &prhs = call.prhs;
   static const char *class_names[] = {"double", "single", "char", "int32"};
   std::string text = "nlhs " + std::to_string(nlhs) + ", nrhs " + std::to_string(nrhs) + ":";
   for (std::size_t i = 0; i < prhs.size(); ++i) {
@@ -233,16 +344,19 @@ std::string describe_call(int nlhs, int nrhs, const std::vector<mxArray *> &prhs
       }
     }
     text += class_names[static_cast<int>(mexhost::class_of(prhs[i]))];
+    if (mexhost::imag_data(prhs[i]) != nullptr) text += " complex";
     for (int d : dims_of(prhs[i])) text += " " + std::to_string(d);
+    if (!call.is_root(prhs[i]))
+      text += ", view into " + call.root_name(call.places[i].root) + " from element " +
+              std::to_string(call.places[i].first);
     if (mexhost::class_of(prhs[i]) == ClassId::Char) text += " \"" + printable(bytes_of(prhs[i])) + "\"";
   }
   return text;
 }
 
-[[noreturn]] void fail(const std::string &what, int nlhs, int nrhs,
-                       const std::vector<mxArray *> &prhs) {
+[[noreturn]] void fail(const std::string &what, int nlhs, int nrhs, const CallArrays &call) {
   std::fprintf(stderr, "gateway fuzz: %s\n  call: %s\n", what.c_str(),
-               describe_call(nlhs, nrhs, prhs).c_str());
+               describe_call(nlhs, nrhs, call).c_str());
   std::abort();
 }
 
@@ -281,27 +395,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const int nrhs = rhs_byte < 0xc0 ? 5 : rhs_byte % 8;
   const int nlhs = b.u8() % 4;
 
-  std::vector<mxArray *> owned, prhs;
-  for (int i = 0; i < nrhs; ++i) {
-    const std::uint8_t kind = b.u8();
-    if (i > 0 && (kind & 0x80) != 0) {
-      prhs.push_back(prhs[(kind & 0x7f) % i]);
-      continue;
-    }
-    try {
-      owned.push_back(decode_array(b, classes[kind % class_count]));
-    } catch (const std::invalid_argument &) {  // a shape the host does not hold
-      owned.push_back(mexhost::create_array(ClassId::Double, {0, 0}));
-    }
-    prhs.push_back(owned.back());
-  }
+  CallArrays call;
+  mxArray *spare = mexhost::create_array(ClassId::Single, {1, b.u16() % 2049});
+  fill_bytes(b, static_cast<unsigned char *>(mxGetData(spare)), mexhost::byte_count(spare), 1,
+             true);
+  call.roots.push_back(spare);
+  for (int i = 0; i < nrhs; ++i) decode_argument(b, call, 0);
+  const std::vector<mxArray *> &prhs = call.prhs;
+  if (fuzz::show_cases()) std::fprintf(stderr, "%s\n", describe_call(nlhs, nrhs, call).c_str());
 
-  if (fuzz::show_cases()) std::fprintf(stderr, "%s\n", describe_call(nlhs, nrhs, prhs).c_str());
-
-  std::vector<std::string> before;
+  std::vector<std::string> before, roots_before;
   for (const mxArray *a : prhs) before.push_back(bytes_of(a));
-  const Outcome expected = expected_outcome(nlhs, nrhs, prhs.data());
-  const std::string turned = expected.turns ? kernel_result(prhs, before) : std::string();
+  for (const mxArray *r : call.roots) roots_before.push_back(bytes_of(r));
+  const Outcome expected = expected_outcome(nlhs, nrhs, call);
+
+  // Every root as it must be afterwards: as it was, except for the output's
+  // elements when the kernel runs.
+  std::vector<std::string> roots_after = roots_before;
+  if (expected.turns) {
+    const std::string turned = kernel_result(prhs, before);
+    roots_after[call.places[1].root].replace(call.places[1].first * sizeof(float),
+                                             turned.size(), turned);
+  }
 
   mxArray *plhs[4] = {nullptr, nullptr, nullptr, nullptr};
   std::vector<const mxArray *> args(prhs.begin(), prhs.end());
@@ -310,22 +425,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
   if (result.printed != expected.printed)
     fail("printed \"" + result.printed + "\", expected \"" + expected.printed + "\"", nlhs, nrhs,
-         prhs);
+         call);
   const char *message = result.error ? result.message.c_str() : nullptr;
   if ((message == nullptr) != (expected.message == nullptr) ||
       (message != nullptr && std::strcmp(message, expected.message) != 0))
-    fail("gave " + shown(message) + ", expected " + shown(expected.message), nlhs, nrhs, prhs);
+    fail("gave " + shown(message) + ", expected " + shown(expected.message), nlhs, nrhs, call);
+  if (result.unreleased_texts != 0)
+    fail("left " + std::to_string(result.unreleased_texts) + " text copies unreleased", nlhs,
+         nrhs, call);
   for (const mxArray *slot : plhs)
-    if (slot != nullptr) fail("set an output argument", nlhs, nrhs, prhs);
-  for (std::size_t i = 0; i < prhs.size(); ++i) {
-    const bool written = expected.turns && prhs[i] == prhs[1];
-    const std::string &want = written ? turned : before[i];
-    if (bytes_of(prhs[i]) != want)
-      fail("argument " + std::to_string(i + 1) +
+    if (slot != nullptr) fail("set an output argument", nlhs, nrhs, call);
+  for (std::size_t r = 0; r < call.roots.size(); ++r) {
+    if (bytes_of(call.roots[r]) != roots_after[r]) {
+      const bool written = expected.turns && r == call.places[1].root;
+      fail("the storage of " + call.root_name(r) +
                (written ? " does not hold the kernel's result" : " changed"),
-           nlhs, nrhs, prhs);
+           nlhs, nrhs, call);
+    }
   }
-
-  for (mxArray *a : owned) mexhost::destroy_array(a);
   return 0;
 }

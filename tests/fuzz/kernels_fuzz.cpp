@@ -36,6 +36,17 @@
 #include "rotation_fast.h"
 #include "rotation_forms.h"
 
+// The other platforms' forms, each with its oracle from tests/kernels.
+#if __has_include("oracle_linux32.h")
+#include "oracle_linux32.h"
+#define ZELROT_FUZZ_LINUX32 1
+#endif
+#if __has_include("oracle_windows32.h") && __has_include("x87_control.h")
+#include "oracle_windows32.h"
+#include "x87_control.h"
+#define ZELROT_FUZZ_WINDOWS32 1
+#endif
+
 namespace {
 
 struct Case {
@@ -57,6 +68,8 @@ struct Case {
 // ---------------------------------------------------------------------------
 // The forms and their oracles. A form is one row: the 2-D and 3-D kernels,
 // their oracles, and (once per platform) the angle operations and theirs.
+// The rows of the other platforms' forms are there when tests/kernels holds
+// their oracles.
 
 using Run = void (*)(const Case &, const float *in, float *out);
 using SinCos = void (*)(float angle, float *sine, float *cosine);
@@ -81,6 +94,67 @@ void oracle_linux64_3d(const Case &c, const float *in, float *out) {
 
 bool always() { return true; }
 
+#if ZELROT_FUZZ_WINDOWS32
+// The 32-bit Windows form runs at the x87 precision the host process has set
+// (Windows programs usually 53 bits, MinGW's start-up 64): each call here
+// sets it and puts the old control word back. Its oracle takes the precision
+// as an argument.
+using oracle_windows32::Precision;
+
+template <std::uint16_t Word>
+class AtPrecision {
+ public:
+  AtPrecision() : setting_(Word) {}
+  ~AtPrecision() {
+    if (x87::control_word() != Word) {
+      std::fprintf(stderr, "kernels fuzz: windows32 changed the x87 control word\n");
+      std::abort();
+    }
+  }
+
+ private:
+  x87::Setting setting_;
+};
+
+template <std::uint16_t Word>
+void windows_rot2d(const Case &c, const float *in, float *out) {
+  const AtPrecision<Word> at;
+  run2d<windows32::rot2d>(c, in, out);
+}
+template <std::uint16_t Word>
+void windows_rot3d(const Case &c, const float *in, float *out) {
+  const AtPrecision<Word> at;
+  run3d<windows32::rot3d>(c, in, out);
+}
+template <std::uint16_t Word>
+void windows_trig(float angle, float *sine, float *cosine) {
+  const AtPrecision<Word> at;
+  windows32::trig_sincos(angle, sine, cosine);
+}
+template <std::uint16_t Word>
+void windows_angle(float angle, float *sine, float *cosine) {
+  const AtPrecision<Word> at;
+  windows32::angle_sincos(angle, sine, cosine);
+}
+template <Precision P>
+void windows_oracle_rot2d(const Case &c, const float *in, float *out) {
+  oracle_windows32::rot2d(P, in, out, c.nx, c.ny, c.phi, c.interp, c.cx, c.cy);
+}
+template <Precision P>
+void windows_oracle_rot3d(const Case &c, const float *in, float *out) {
+  oracle_windows32::rot3d(P, in, out, c.nx, c.ny, c.nz, c.phi, c.psi, c.theta, c.interp, c.cx,
+                          c.cy, c.cz);
+}
+template <Precision P>
+void windows_oracle_trig(float angle, float *sine, float *cosine) {
+  oracle_windows32::trig_sincos(P, angle, sine, cosine);
+}
+template <Precision P>
+void windows_oracle_angle(float angle, float *sine, float *cosine) {
+  oracle_windows32::angle_sincos(P, angle, sine, cosine);
+}
+#endif
+
 struct Form {
   const char *name;
   bool (*available)();
@@ -98,6 +172,26 @@ const Form forms[] = {
 #endif
     {"linux64 dispatching", always, run2d<linux64::rot2d>, run3d<linux64::rot3d>,
      oracle_linux64_2d, oracle_linux64_3d, nullptr, nullptr, nullptr, nullptr},
+    {"macos64", always, run2d<macos64::rot2d>, run3d<macos64::rot3d>, run2d<oracle::macos_rot2d>,
+     run3d<oracle::macos_rot3d>, macos64::trig_sincos, macos64::angle_sincos,
+     oracle::macos_trig_sincos, oracle::macos_angle_sincos},
+#if ZELROT_FUZZ_LINUX32
+    {"linux32", always, run2d<linux32::rot2d>, run3d<linux32::rot3d>,
+     run2d<oracle_linux32::rot2d>, run3d<oracle_linux32::rot3d>, linux32::trig_sincos,
+     linux32::angle_sincos, oracle_linux32::trig_sincos, oracle_linux32::angle_sincos},
+#endif
+#if ZELROT_FUZZ_WINDOWS32
+    {"windows32 53-bit", always, windows_rot2d<x87::control_53_bits>,
+     windows_rot3d<x87::control_53_bits>, windows_oracle_rot2d<Precision::bits53>,
+     windows_oracle_rot3d<Precision::bits53>, windows_trig<x87::control_53_bits>,
+     windows_angle<x87::control_53_bits>, windows_oracle_trig<Precision::bits53>,
+     windows_oracle_angle<Precision::bits53>},
+    {"windows32 64-bit", always, windows_rot2d<x87::control_64_bits>,
+     windows_rot3d<x87::control_64_bits>, windows_oracle_rot2d<Precision::bits64>,
+     windows_oracle_rot3d<Precision::bits64>, windows_trig<x87::control_64_bits>,
+     windows_angle<x87::control_64_bits>, windows_oracle_trig<Precision::bits64>,
+     windows_oracle_angle<Precision::bits64>},
+#endif
 };
 
 // ---------------------------------------------------------------------------

@@ -133,11 +133,24 @@ def kernel_seeds():
 SINGLE, DOUBLE, CHAR, INT32 = 0, 1, 2, 3
 
 
-def array(cls, dims, content=b'', fill=0):
-    out = bytes([cls, len(dims)])
+def dims_bytes(dims):
+    out = bytes([len(dims)])
     for d in dims:
         out += bytes([d]) if d < 9 else bytes([0xf0, d - 9]) if d < 265 else bytes([0xf8]) + u32(d)
-    return out + bytes([fill]) + content
+    return out
+
+
+def array(cls, dims, content=b'', fill=0, complex=False):
+    return bytes([cls | (0x40 if complex else 0)]) + dims_bytes(dims) + bytes([fill]) + content
+
+
+def view_of(i, first, dims):
+    """A view into the storage of input i (from 0), from element `first` on."""
+    return bytes([0xc0 | i]) + u16(first) + dims_bytes(dims)
+
+
+def view_of_spare(first, dims):
+    return bytes([0xe0]) + u16(first) + dims_bytes(dims)
 
 
 def singles(*values):
@@ -162,9 +175,9 @@ def same_as(i):
     return bytes([0x80 | i])
 
 
-def call(args, nrhs=5, nlhs=0):
+def call(args, nrhs=5, nlhs=0, spare=0):
     rhs = 0 if nrhs == 5 else 0xc0 + nrhs
-    return bytes([rhs, nlhs]) + b''.join(args)
+    return bytes([rhs, nlhs]) + u16(spare) + b''.join(args)
 
 
 def gateway_seeds():
@@ -217,6 +230,20 @@ def gateway_seeds():
     s['empty_images'] = call(with_(im, a0=image([0, 7]), a1=image([0, 7])))
     s['empty_shared'] = call(with_(im, a0=image([5, 0]), a1=same_as(0)))
     s['nan_centre'] = call(with_(vol, a4=singles(NAN, 1, INF)))
+    s['complex_input'] = call(with_(im, a0=array(SINGLE, [8, 6], fill=1, complex=True)))
+    s['complex_output_volume'] = call(with_(vol, a1=array(SINGLE, [6, 5, 4], fill=3,
+                                                          complex=True)))
+    s['complex_angles'] = call(with_(im, a2=array(SINGLE, [1, 1], f32(30) + f32(1),
+                                                  complex=True)))
+    # Views into one array's storage, as Octave passes column ranges.
+    s['views_overlapping'] = call(with_(im, a0=view_of_spare(0, [8, 6]),
+                                        a1=view_of_spare(8, [8, 6])), spare=8 * 7)
+    s['views_side_by_side'] = call(with_(im, a0=view_of_spare(0, [8, 6]),
+                                         a1=view_of_spare(48, [8, 6])), spare=96)
+    s['all_views_of_one_array'] = call(with_(vol, a0=view_of_spare(0, [6, 5, 4]),
+                                             a1=view_of_spare(120, [6, 5, 4]),
+                                             a2=view_of_spare(240, [1, 3]),
+                                             a4=view_of(2, 0, [1, 3])), spare=250)
     return s
 
 
