@@ -24,7 +24,7 @@ memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full
 status=0
 
 echo "memcheck: gateway tests through the stand-in host"
-if LD_LIBRARY_PATH="$root/$tree/mexhost" "${memcheck[@]}" --log-file="$tree/gateway.memcheck" \
+if LD_LIBRARY_PATH="$root/$tree/mexhost" "${memcheck[@]}" --child-silent-after-fork=yes --log-file="$tree/gateway.memcheck" \
      "$tree/tests/gateway/gateway_tests" --gtest_brief=1 >"$tree/gateway.out" 2>&1; then
   echo "memcheck: gateway tests: $(grep 'ERROR SUMMARY' "$tree/gateway.memcheck" | sed 's/^==[0-9]*== //')"
 else

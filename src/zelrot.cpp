@@ -97,8 +97,6 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   const mwSize ndims = mxGetNumberOfDimensions(input);
   const mwSize *in_dims = mxGetDimensions(input);
   const mwSize *out_dims = mxGetDimensions(output);
-  const float *in_data = static_cast<const float *>(mxGetData(input));
-  float *out_data = static_cast<float *>(mxGetData(output));
   const float *center_data = static_cast<const float *>(mxGetData(center));
   const float *angle_data = static_cast<const float *>(mxGetData(angles));
 
@@ -122,6 +120,11 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     mexErrMsgTxt(complex_message);
     return;
   }
+  // Taken only now: Octave 7 converts a complex array when its storage is
+  // asked for, and then loses the dimension vector it handed out before, a
+  // leak on every refused complex call.
+  const float *in_data = static_cast<const float *>(mxGetData(input));
+  float *out_data = static_cast<float *>(mxGetData(output));
   // Storage shared in any part (the same array twice, or two views into one,
   // such as Octave's column ranges A(:, 1:6) and A(:, 2:7)) would be
   // overwritten while it is still read. Both arrays have the same sizes, and
