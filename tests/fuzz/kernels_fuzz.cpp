@@ -15,6 +15,8 @@
 //             bit 4 guard page before the arrays (after them otherwise);
 //             bits 5-7 how the samples are filled
 //   [interp]
+//   forms     which of the other platforms' forms this case checks, one bit
+//             each (Form::selected_by); the 64-bit Linux ones always
 //   sizes     nx ny [nz]
 //   angles    phi [psi theta], each a selector byte and its value
 //   centre    cx cy [cz], likewise
@@ -157,36 +159,39 @@ void windows_oracle_angle(float angle, float *sine, float *cosine) {
 
 struct Form {
   const char *name;
+  // 0: checked on every case; otherwise on the cases whose form byte has
+  // this bit set (the x87 forms cost several times the others).
+  unsigned selected_by;
   bool (*available)();
   Run rot2d, rot3d, oracle2d, oracle3d;
   SinCos trig, angle, oracle_trig, oracle_angle;  // null: checked on another row
 };
 
 const Form forms[] = {
-    {"linux64 reference", always, run2d<linux64::rot2d_reference>,
+    {"linux64 reference", 0, always, run2d<linux64::rot2d_reference>,
      run3d<linux64::rot3d_reference>, oracle_linux64_2d, oracle_linux64_3d, linux64::trig_sincos,
      linux64::angle_sincos, oracle::trig_sincos, oracle::angle_sincos},
 #if ZELROT_HAVE_AVX2_FORM
-    {"linux64 avx2", cpu_has_avx2, run2d<linux64::rot2d_avx2>, run3d<linux64::rot3d_avx2>,
+    {"linux64 avx2", 0, cpu_has_avx2, run2d<linux64::rot2d_avx2>, run3d<linux64::rot3d_avx2>,
      oracle_linux64_2d, oracle_linux64_3d, nullptr, nullptr, nullptr, nullptr},
 #endif
-    {"linux64 dispatching", always, run2d<linux64::rot2d>, run3d<linux64::rot3d>,
+    {"linux64 dispatching", 0, always, run2d<linux64::rot2d>, run3d<linux64::rot3d>,
      oracle_linux64_2d, oracle_linux64_3d, nullptr, nullptr, nullptr, nullptr},
-    {"macos64", always, run2d<macos64::rot2d>, run3d<macos64::rot3d>, run2d<oracle::macos_rot2d>,
+    {"macos64", 1, always, run2d<macos64::rot2d>, run3d<macos64::rot3d>, run2d<oracle::macos_rot2d>,
      run3d<oracle::macos_rot3d>, macos64::trig_sincos, macos64::angle_sincos,
      oracle::macos_trig_sincos, oracle::macos_angle_sincos},
 #if ZELROT_FUZZ_LINUX32
-    {"linux32", always, run2d<linux32::rot2d>, run3d<linux32::rot3d>,
+    {"linux32", 2, always, run2d<linux32::rot2d>, run3d<linux32::rot3d>,
      run2d<oracle_linux32::rot2d>, run3d<oracle_linux32::rot3d>, linux32::trig_sincos,
      linux32::angle_sincos, oracle_linux32::trig_sincos, oracle_linux32::angle_sincos},
 #endif
 #if ZELROT_FUZZ_WINDOWS32
-    {"windows32 53-bit", always, windows_rot2d<x87::control_53_bits>,
+    {"windows32 53-bit", 4, always, windows_rot2d<x87::control_53_bits>,
      windows_rot3d<x87::control_53_bits>, windows_oracle_rot2d<Precision::bits53>,
      windows_oracle_rot3d<Precision::bits53>, windows_trig<x87::control_53_bits>,
      windows_angle<x87::control_53_bits>, windows_oracle_trig<Precision::bits53>,
      windows_oracle_angle<Precision::bits53>},
-    {"windows32 64-bit", always, windows_rot2d<x87::control_64_bits>,
+    {"windows32 64-bit", 8, always, windows_rot2d<x87::control_64_bits>,
      windows_rot3d<x87::control_64_bits>, windows_oracle_rot2d<Precision::bits64>,
      windows_oracle_rot3d<Precision::bits64>, windows_trig<x87::control_64_bits>,
      windows_angle<x87::control_64_bits>, windows_oracle_trig<Precision::bits64>,
@@ -260,9 +265,9 @@ void decode_sizes(fuzz::Bytes &b, unsigned kind, Case &c) {
   const int axes = c.volume ? 3 : 2;
   std::ptrdiff_t *size[3] = {&c.nx, &c.ny, &c.nz};
   c.nz = 1;
-  if (kind <= 1) {  // small: up to two rot2d tiles wide, or a few rot3d blocks
-    for (int a = 0; a < axes; ++a) *size[a] = c.volume ? b.u8() % 22 - 1 : b.u8() % 74 - 1;
-  } else if (kind == 2) {  // medium: several rot2d tiles or rot3d blocks along each axis
+  if (kind <= 1) {  // small: up to 40 samples a side in 2-D, one rot3d block in 3-D
+    for (int a = 0; a < axes; ++a) *size[a] = c.volume ? b.u8() % 18 - 1 : b.u8() % 42 - 1;
+  } else if (kind == 2) {  // medium: a few rot2d tiles or rot3d blocks along each axis
     c.nx = 1 + b.u8() % (c.volume ? 40 : 140);
     c.ny = 1 + b.u8() % (c.volume ? 40 : 140);
     if (c.volume) c.nz = 1 + b.u8() % 20;
@@ -350,6 +355,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (mode & 2) c.interp = static_cast<char>(b.u8());
   c.guard_after = (mode & 16) == 0;
   c.fill = mode >> 5;
+  const std::uint8_t selected = b.u8();
   decode_sizes(b, (mode >> 2) & 3, c);
   c.phi = decode_angle(b);
   if (c.volume) {
@@ -380,6 +386,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   float *watch = c.guard_after ? out - window : out + n;
 
   for (const Form &form : forms) {
+    if (form.selected_by != 0 && (form.selected_by & selected) == 0) continue;
     check_angles(c, form);
     if (!form.available()) continue;
     const Run run = c.volume ? form.rot3d : form.rot2d;

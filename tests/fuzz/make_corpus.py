@@ -62,6 +62,7 @@ def kernel_case(sizes, angles, centres, samples=None, interp=None, guard_before=
     out = bytes([mode])
     if interp is not None:
         out += interp.encode()
+    out += bytes([0xff])  # every form
     if size_kind == 3:
         out += sizes  # already encoded
     elif size_kind == 2:
@@ -87,7 +88,8 @@ def kernel_seeds():
     s['2d_copy_whole_centre'] = kernel_case([6, 5], [0], [2, 3], ramp(30))
     s['2d_quarter_turn'] = kernel_case([7, 7], [90], [3, 3], ramp(49))
     s['2d_half_sample_centre'] = kernel_case([5, 3], [0], [2.5, 1], ramp(15))
-    s['2d_thirty_fractional_centre'] = kernel_case([64, 32], [30], [20.5, 10.25], fill=4)
+    s['2d_thirty_fractional_centre'] = kernel_case([64, 32], [30], [20.5, 10.25], fill=4,
+                                                   size_kind=2)
     s['2d_nan_angle'] = kernel_case([4, 4], ['nan'], [1, 1], fill=4)
     s['2d_infinite_centre'] = kernel_case([4, 4], [10], ['inf', 1], fill=4)
     s['2d_one_sample'] = kernel_case([1, 1], [45], [0, 0], [7.0])
@@ -119,7 +121,7 @@ def kernel_seeds():
     s['3d_just_above_thirty'] = kernel_case([4, 4, 4], ['30.000002', 0, '-0'], [1.5, 1.5, 1],
                                             fill=4)
     s['3d_centre_outside'] = kernel_case([4, 4, 4], [20, 30, 40], [100, -50, 2], fill=4)
-    s['3d_guard_before'] = kernel_case([17, 9, 5], [10, 20, 30], [8, 4, 2], fill=4,
+    s['3d_guard_before'] = kernel_case([16, 9, 5], [10, 20, 30], [8, 4, 2], fill=4,
                                        guard_before=True)
     s['3d_medium_blocks'] = kernel_case([37, 33, 18], [30, 45, 10], [18, 16, 8.5], fill=4,
                                         size_kind=2)
