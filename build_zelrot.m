@@ -83,17 +83,25 @@ function varargout = build_zelrot(outdir)
   relative = strcat('src/', sources);
 
   if is_octave
-    saved = getenv('CXXFLAGS');
+    % mkoctfile writes its object files under the temporary folder and names
+    % them on command lines: a relative one inside the build folder keeps
+    % those names plain too. The compiler gets Octave's own CXXFLAGS and ours.
+    variables = {'CXXFLAGS', 'TMPDIR', 'TMP', 'TEMP'};
+    saved = cellfun(@getenv, variables, 'UniformOutput', false);
     unsetenv('CXXFLAGS');
     base = mkoctfile('-p', 'CXXFLAGS');
+    mkdir(fullfile(work, 'tmp'));
     setenv('CXXFLAGS', [strtrim(base) ' -std=c++17 -ffp-contract=off']);
+    for v = variables(2:end)
+      setenv(v{1}, 'tmp');
+    end
     try
       mex('-o', name, relative{:});
     catch err
-      restore_cxxflags(saved);
+      restore_environment(variables, saved);
       rethrow(err);
     end
-    restore_cxxflags(saved);
+    restore_environment(variables, saved);
   else
     if ispc
       flags = {'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise', ...
@@ -125,11 +133,13 @@ function varargout = build_zelrot(outdir)
   end
 end
 
-function restore_cxxflags(saved)
-  if isempty(saved)
-    unsetenv('CXXFLAGS');
-  else
-    setenv('CXXFLAGS', saved);
+function restore_environment(names, saved)
+  for i = 1:numel(names)
+    if isempty(saved{i})
+      unsetenv(names{i});
+    else
+      setenv(names{i}, saved{i});
+    end
   end
 end
 
@@ -180,11 +190,9 @@ function copy_bytes(from, to)
 end
 
 % A relative folder taken from the current one, so that the module's name
-% stays right after the build has changed folders.
+% stays right after the build has changed folders. A leading ~ is the home
+% folder to the hosts' file functions, so such a name is already absolute.
 function folder = absolute_folder(folder)
-  if exist('OCTAVE_VERSION', 'builtin') > 0
-    folder = tilde_expand(folder);
-  end
   if isempty(regexp(folder, '^([\\/~]|[A-Za-z]:)', 'once'))
     folder = fullfile(pwd, folder);
   end
