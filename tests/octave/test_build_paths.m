@@ -31,7 +31,7 @@ function test_build_paths(root, workdir)
   addpath(repo);
   cd(workdir);
   printed = evalc('build_zelrot(''out dir'')');
-  assert(isempty(strfind(printed, 'ans')), 'a call without an output printed: %s', printed);
+  assert(isempty(regexp(printed, '(^|\n)ans =', 'once')), 'a call without an output printed: %s', printed);
   relative = fullfile(pwd, 'out dir');
   module = build_zelrot(outside);
   assert(strcmp(module, fullfile(outside, 'zelrot.mex')), 'module named %s', module);
