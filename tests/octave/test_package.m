@@ -68,9 +68,10 @@ function test_package(root, distdir, workdir, cxx_log)
   assert(~exist(info.dir, 'dir'), 'left behind: %s', info.dir);
 end
 
-% The version in CHANGELOG.md (the newest heading), CITATION.cff and
-% Contents.m (MATLAB's ver reads its second line) is the one in VERSION;
-% the release date of CHANGELOG.md and CITATION.cff is one date.
+% The version in CHANGELOG.md (the newest heading), CITATION.cff,
+% Contents.m (MATLAB's ver reads its second line) and the archive names in
+% README.md is the one in VERSION; CHANGELOG.md, CITATION.cff and Contents.m
+% give one release date.
 function date = check_versions(root, version)
   assert(~isempty(regexp(version, '^\d+\.\d+\.\d+$', 'once')), 'VERSION holds "%s"', version);
   changelog = fileread(fullfile(root, 'CHANGELOG.md'));
@@ -87,4 +88,8 @@ function date = check_versions(root, version)
   assert(~isempty(stated) && strcmp(stated{1}, version), 'Contents.m: version is not %s', version);
   assert(~isempty(strfind(contents{2}, datestr(datenum(date, 'yyyy-mm-dd'), 'dd-mmm-yyyy'))), ...
          'Contents.m: not dated %s', date);
+  named = regexp(fileread(fullfile(root, 'README.md')), 'zelrot-(\d+\.\d+\.\d+)\.tar\.gz', 'tokens');
+  named = [named{:}];
+  assert(~isempty(named) && all(strcmp(named, version)), 'README.md names the archive of %s', ...
+         strjoin(unique(named), ', '));
 end
