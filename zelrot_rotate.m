@@ -6,9 +6,10 @@ function out = zelrot_rotate(in, angles, center)
 %   OUT is a new single-precision array of the size of IN, holding exactly
 %   the samples that the raw call
 %     zelrot(single(IN), OUT, single(ANGLES), 'linear', single(CENTER))
-%   writes into a freshly allocated OUT. IN is never changed, and OUT shares
-%   storage with nothing you hold, so none of the raw call's in-place care
-%   is needed.
+%   writes into a freshly allocated OUT (for an image with three angles,
+%   those the module gives a volume of one slice, a case the raw call
+%   takes as an image). IN is never changed, and OUT shares storage with
+%   nothing you hold, so none of the raw call's in-place care is needed.
 %
 %   Arguments
 %     IN      a real numeric array of any class, converted to single:
@@ -210,6 +211,8 @@ end
 %! assert(bits(first), bits(kept));
 %! assert(bits(first), bits(raw(single(magic(6)), 30, [2.5 2.5])));
 %! assert(bits(second), bits(raw(single(magic(6)), 60, [2.5 2.5])));
+%! % A sparse array is taken as its full form.
+%! assert(bits(zelrot_rotate(sparse(magic(6)), 30)), bits(first));
 
 %!test
 %! % An image with three angles is turned as a volume of one slice. With
