@@ -1,9 +1,9 @@
 // The 32-bit Windows form of the kernels: the x87 arithmetic of that build.
 //
 // Every value held at register precision is a long double object, and each
-// rounding to single is an explicit conversion to float, placed where that
-// build rounds; no arithmetic is done on float values at all, so nothing
-// depends on where a compiler keeps or spills them. The register precision is
+// rounding to single is an explicit one (to_single), placed where that build
+// rounds; no arithmetic is done on float values at all, so nothing depends on
+// where a compiler keeps or spills them. The register precision is
 // the x87 precision-control setting of the process (53 or 64 significant
 // bits), which belongs to the host: this code neither reads nor changes the
 // control word, and its float-to-integer truncations are done on the bits so
@@ -32,6 +32,16 @@ static_assert(sizeof(long double) >= 10, "long double must be the x87 80-bit typ
 
 // pi/180 as the one double factor, widened: not a long double literal.
 constexpr double degrees_to_radians = 0.017453292519943295;
+
+// Rounds a register value to single. The value first passes through an
+// empty asm statement, so that the compiler cannot see, say, that it is the
+// product of two widened floats and narrow that operation to single
+// precision: on x87 a single-precision product held in a register is not
+// rounded at all.
+inline float to_single(long double v) {
+  __asm__("" : "+t"(v));
+  return static_cast<float>(v);
+}
 
 // angle*(pi/180) in the x87 unit, left unrounded.
 long double radian_value(float angle) {
@@ -126,15 +136,15 @@ std::int32_t truncate(long double v) {
 float whole_difference(std::int32_t i, float c) {
   const long double d = static_cast<long double>(i) - static_cast<long double>(c);
   if (d > -0x1p31L && d < 0x1p31L) return static_cast<float>(truncate(d));
-  return std::isfinite(d) ? static_cast<float>(d) : 0.0f;
+  return std::isfinite(d) ? to_single(d) : 0.0f;
 }
 
 }  // namespace
 
 void trig_sincos(float angle, float *sine, float *cosine) {
   const long double r = radian_value(angle);
-  *sine = static_cast<float>(x87_sine(r));
-  *cosine = static_cast<float>(x87_cosine(r));
+  *sine = to_single(x87_sine(r));
+  *cosine = to_single(x87_cosine(r));
 }
 
 void angle_sincos(float angle, float *sine, float *cosine) {
@@ -146,9 +156,8 @@ void rot2d(const float *input_image, float *output_image, std::int32_t nx, std::
   // The cosine of the unrounded radian value; the sine of it rounded to
   // single.
   const long double r = radian_value(phi);
-  const long double sin_phi =
-      static_cast<float>(x87_sine(static_cast<long double>(static_cast<float>(r))));
-  const long double cos_phi = static_cast<float>(x87_cosine(r));
+  const long double sin_phi = to_single(x87_sine(to_single(r)));
+  const long double cos_phi = to_single(x87_cosine(r));
   if (interp != 'l') return;
   if (ny < 1) return;
 
@@ -167,13 +176,13 @@ void rot2d(const float *input_image, float *output_image, std::int32_t nx, std::
       // takes the unrounded one and is "not at or above 0", so that NaN fails
       // it; every later test takes the rounded one.
       const long double sx_exact = centre_x + (cos_phi * dx + sin_phi * dy);
-      const float sx = static_cast<float>(sx_exact);
+      const float sx = to_single(sx_exact);
       if (!(sx_exact >= 0.0L) || sx > lastx) {
         *out = 0.0f;
         continue;
       }
       const long double sy_exact = centre_y + (cos_phi * dy - sin_phi * dx);
-      const float sy = static_cast<float>(sy_exact);
+      const float sy = to_single(sy_exact);
       if (!(sy_exact >= 0.0L) || sy > lasty) {
         *out = 0.0f;
         continue;
@@ -202,7 +211,7 @@ void rot2d(const float *input_image, float *output_image, std::int32_t nx, std::
           r1 = c01 + fx * (c11 - c01);
         }
       }
-      *out = static_cast<float>(r0 + fy * (r1 - r0));
+      *out = to_single(r0 + fy * (r1 - r0));
     }
     dy = dy + 1.0L;
   }
@@ -221,16 +230,16 @@ void rot3d(const float *input_image, float *output_image, std::int32_t nx, std::
   // Each coefficient formed at register precision, then rounded to single.
   const long double sin_phi = sin_phi_f, cos_phi = cos_phi_f, sin_psi = sin_psi_f;
   const long double cos_psi = cos_psi_f, sin_theta = sin_theta_f, cos_theta = cos_theta_f;
-  const long double m11 = static_cast<float>(cos_psi * cos_phi - (cos_theta * sin_psi) * sin_phi);
-  const long double m12 = static_cast<float>((cos_theta * cos_psi) * sin_phi + sin_psi * cos_phi);
-  const long double m13 = static_cast<float>(sin_theta * sin_phi);
+  const long double m11 = to_single(cos_psi * cos_phi - (cos_theta * sin_psi) * sin_phi);
+  const long double m12 = to_single((cos_theta * cos_psi) * sin_phi + sin_psi * cos_phi);
+  const long double m13 = to_single(sin_theta * sin_phi);
   const long double m21 =
-      static_cast<float>(-(cos_psi * sin_phi) - (cos_theta * sin_psi) * cos_phi);
-  const long double m22 = static_cast<float>((cos_theta * cos_psi) * cos_phi - sin_psi * sin_phi);
-  const long double m23 = static_cast<float>(sin_theta * cos_phi);
-  const long double m31 = static_cast<float>(sin_theta * sin_psi);
-  const long double m32 = static_cast<float>(-(sin_theta * cos_psi));
-  const long double m33 = static_cast<float>(cos_theta);
+      to_single(-(cos_psi * sin_phi) - (cos_theta * sin_psi) * cos_phi);
+  const long double m22 = to_single((cos_theta * cos_psi) * cos_phi - sin_psi * sin_phi);
+  const long double m23 = to_single(sin_theta * cos_phi);
+  const long double m31 = to_single(sin_theta * sin_psi);
+  const long double m32 = to_single(-(sin_theta * cos_psi));
+  const long double m33 = cos_theta_f;
 
   const long double lastx = static_cast<long double>(nx - 1);
   const long double lasty = static_cast<long double>(ny - 1);
@@ -242,26 +251,26 @@ void rot3d(const float *input_image, float *output_image, std::int32_t nx, std::
     for (std::int32_t y = 0; y < ny; ++y) {
       const long double dy = whole_difference(y, cy);
       // The row term of sx, formed once per row and rounded to single.
-      const long double row_x = static_cast<float>(m12 * dy + m13 * dz);
+      const long double row_x = to_single(m12 * dy + m13 * dz);
       for (std::int32_t x = 0; x < nx; ++x, ++out) {
         const long double dx = whole_difference(x, cx);
         // The centre is added last; each coordinate is rounded to single when
         // formed. The test against 0 takes the unrounded coordinate and fails
         // for NaN; the test against the last index takes the rounded one.
         const long double sx_exact = (m11 * dx + row_x) + centre_x;
-        const float sx = static_cast<float>(sx_exact);
+        const float sx = to_single(sx_exact);
         if (!(sx_exact >= 0.0L) || sx > lastx) {
           *out = 0.0f;
           continue;
         }
         const long double sy_exact = ((m21 * dx + m22 * dy) + m23 * dz) + centre_y;
-        const float sy = static_cast<float>(sy_exact);
+        const float sy = to_single(sy_exact);
         if (!(sy_exact >= 0.0L) || sy > lasty) {
           *out = 0.0f;
           continue;
         }
         const long double sz_exact = ((m33 * dz + m31 * dx) + m32 * dy) + centre_z;
-        const float sz = static_cast<float>(sz_exact);
+        const float sz = to_single(sz_exact);
         if (!(sz_exact >= 0.0L) || sz > lastz) {
           *out = 0.0f;
           continue;
@@ -274,10 +283,10 @@ void rot3d(const float *input_image, float *output_image, std::int32_t nx, std::
         // complement rounded to single.
         const long double fx = static_cast<long double>(sx) - ix;
         const long double fy = static_cast<long double>(sy) - iy;
-        const long double fz = static_cast<float>(static_cast<long double>(sz) - iz);
+        const long double fz = to_single(static_cast<long double>(sz) - iz);
         const long double gx = 1.0L - fx;
         const long double gy = 1.0L - fy;
-        const long double gz = static_cast<float>(1.0L - fz);
+        const long double gz = to_single(1.0L - fz);
 
         const bool hx = ix != nx - 1;
         const bool hy = iy != ny - 1;
@@ -300,7 +309,7 @@ void rot3d(const float *input_image, float *output_image, std::int32_t nx, std::
         const long double l11 = c011 * gx + c111 * fx;
         const long double p0 = l00 * gy + l10 * fy;
         const long double p1 = l01 * gy + l11 * fy;
-        *out = static_cast<float>(p0 * gz + p1 * fz);
+        *out = to_single(p0 * gz + p1 * fz);
       }
     }
   }
