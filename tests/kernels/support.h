@@ -9,6 +9,9 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// Old segment qualifiers that windows.h still defines as macros.
+#undef far
+#undef near
 #else
 #include <sys/mman.h>
 #include <unistd.h>
