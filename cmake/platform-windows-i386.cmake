@@ -18,7 +18,12 @@ add_subdirectory(mexhost)
 set(zelrot_dll_def ${CMAKE_CURRENT_SOURCE_DIR}/src/exports/zelrot.def)
 add_library(zelrot_dll MODULE src/zelrot.cpp ${zelrot_dll_def})
 target_link_libraries(zelrot_dll PRIVATE zelrot_kernels mexhost_mx mexhost_mex mexhost_mat)
-target_link_options(zelrot_dll PRIVATE -Wl,--no-undefined -Wl,--exclude-all-symbols)
+# The GCC, C++ and thread runtimes are linked in, so that the DLL needs no DLL
+# beyond the host's and Windows' own (no libgcc_s_*.dll, libstdc++-6.dll or
+# libwinpthread-1.dll), and exports nothing of them.
+target_link_options(zelrot_dll PRIVATE -static -static-libgcc -static-libstdc++
+  -Wl,--no-undefined -Wl,--exclude-all-symbols
+  -Wl,--exclude-libs=libgcc.a:libgcc_eh.a:libstdc++.a:libpthread.a:libwinpthread.a:libmingwex.a)
 set_target_properties(zelrot_dll PROPERTIES
   OUTPUT_NAME zelrot
   PREFIX ""
@@ -27,6 +32,19 @@ set_target_properties(zelrot_dll PROPERTIES
 
 # ---------------------------------------------------------------------------
 # Tests. GoogleTest is built from Debian's sources inside this tree.
+#
+# The stand-in host's DLLs and the test programs share MinGW's runtime DLLs,
+# copied into the tree: the host's own calls throw C++ exceptions that the
+# tests catch, and an exception crosses from one DLL into a program only when
+# both use the one unwinder of libgcc_s.
+foreach(runtime libgcc_s_dw2-1.dll libstdc++-6.dll libwinpthread-1.dll)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
+                  OUTPUT_VARIABLE runtime_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT IS_ABSOLUTE "${runtime_path}" OR NOT EXISTS "${runtime_path}")
+    message(FATAL_ERROR "MinGW runtime ${runtime} not found")
+  endif()
+  configure_file(${runtime_path} ${CMAKE_BINARY_DIR}/${runtime} COPYONLY)
+endforeach()
 set(ZELROT_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to build")
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
@@ -80,10 +98,7 @@ set_tests_properties(windows_wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 
 add_test(NAME windows_kernel_tests
          COMMAND ${zelrot_wine_run} $<TARGET_FILE:windows_kernel_tests> --gtest_brief=1)
 add_test(NAME windows_gateway_tests
-         COMMAND ${zelrot_wine_run} $<TARGET_FILE:windows_gateway_tests> --gtest_brief=1
-                 # An exception thrown in libmx.dll cannot reach the test program:
-                 # each holds its own static copy of the GCC unwinder.
-                 --gtest_filter=-Host.RefusesShapesBeyondThe32BitInterface)
+         COMMAND ${zelrot_wine_run} $<TARGET_FILE:windows_gateway_tests> --gtest_brief=1)
 set_tests_properties(windows_kernel_tests windows_gateway_tests PROPERTIES
   FIXTURES_REQUIRED wine
   TIMEOUT 900

@@ -19,15 +19,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# The GCC and C++ runtimes are linked in, so that every program and DLL of
-# this build needs no DLL beyond its own and Windows' (no libgcc_s_*.dll,
-# libstdc++-6.dll or libwinpthread-1.dll).
-# A DLL exports nothing of those runtimes (--exclude-libs): only its own
-# functions, or its .def list.
-set(zelrot_runtime_libs libgcc.a:libgcc_eh.a:libstdc++.a:libwinpthread.a:libpthread.a:libmingwex.a)
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT
-    "-static -static-libgcc -static-libstdc++ -Wl,--exclude-libs=${zelrot_runtime_libs}")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT
-    "-static -static-libgcc -static-libstdc++ -Wl,--exclude-libs=${zelrot_runtime_libs}")

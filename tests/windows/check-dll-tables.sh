@@ -53,7 +53,9 @@ libmex.dll mexPrintf
 libmx.dll mxArrayToString
 libmx.dll mxGetData
 libmx.dll mxGetDimensions
+libmx.dll mxFree
 libmx.dll mxGetNumberOfDimensions
+libmx.dll mxIsComplex
 libmx.dll mxIsSingle
 LIST
 )
