@@ -40,10 +40,11 @@ set_target_properties(zelrot_dll PROPERTIES
 foreach(runtime libgcc_s_dw2-1.dll libstdc++-6.dll libwinpthread-1.dll)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
                   OUTPUT_VARIABLE runtime_path OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT IS_ABSOLUTE "${runtime_path}" OR NOT EXISTS "${runtime_path}")
+  if(IS_ABSOLUTE "${runtime_path}" AND EXISTS "${runtime_path}")
+    configure_file(${runtime_path} ${CMAKE_BINARY_DIR}/${runtime} COPYONLY)
+  elseif(NOT CMAKE_HOST_WIN32)  # on Windows they are on the PATH, beside the compiler
     message(FATAL_ERROR "MinGW runtime ${runtime} not found")
   endif()
-  configure_file(${runtime_path} ${CMAKE_BINARY_DIR}/${runtime} COPYONLY)
 endforeach()
 set(ZELROT_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to build")
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -81,20 +82,24 @@ target_compile_definitions(windows_gateway_tests PRIVATE ZELROT_MODULE_PATH="zel
 target_link_libraries(windows_gateway_tests PRIVATE mexhost_loader zelrot_kernels GTest::gtest)
 add_dependencies(windows_gateway_tests zelrot_dll)
 
-# Wine, quiet, with its prefix inside this tree and no dialogs (no Mono or
-# Gecko installers). The first test creates the prefix; the others need it.
-find_program(ZELROT_WINE wine REQUIRED)
-find_program(ZELROT_OBJDUMP i686-w64-mingw32-objdump REQUIRED)
-set(ZELROT_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
-configure_file(${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/wine-run.sh.in
-               ${CMAKE_BINARY_DIR}/wine-run.sh @ONLY FILE_PERMISSIONS
-               OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
-               WORLD_EXECUTE)
-set(zelrot_wine_run ${CMAKE_BINARY_DIR}/wine-run.sh)
-
+# Here the test programs run under Wine: quiet, with its prefix inside this
+# tree and no dialogs (no Mono or Gecko installers). The first test creates
+# the prefix; the others need it. On Windows they run as they are.
+find_program(ZELROT_OBJDUMP NAMES i686-w64-mingw32-objdump objdump REQUIRED)
 enable_testing()
-add_test(NAME windows_wine_prefix COMMAND ${zelrot_wine_run} wineboot --init)
-set_tests_properties(windows_wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 600)
+if(CMAKE_HOST_WIN32)
+  set(zelrot_wine_run "")
+else()
+  find_program(ZELROT_WINE wine REQUIRED)
+  set(ZELROT_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/wine-run.sh.in
+                 ${CMAKE_BINARY_DIR}/wine-run.sh @ONLY FILE_PERMISSIONS
+                 OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+                 WORLD_EXECUTE)
+  set(zelrot_wine_run ${CMAKE_BINARY_DIR}/wine-run.sh)
+  add_test(NAME windows_wine_prefix COMMAND ${zelrot_wine_run} wineboot --init)
+  set_tests_properties(windows_wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 600)
+endif()
 add_test(NAME windows_kernel_tests
          COMMAND ${zelrot_wine_run} $<TARGET_FILE:windows_kernel_tests> --gtest_brief=1)
 add_test(NAME windows_gateway_tests

@@ -20,8 +20,10 @@
 #include <cstdint>
 #include <cstring>
 
+// GCC or Clang on x86 (MinGW-w64 on Windows): the x87 80-bit long double and
+// the inline assembly below. Microsoft's compiler has neither.
 #if !defined(__i386__) && !defined(__x86_64__)
-#error "the 32-bit Windows form needs the x87 unit of an x86 processor"
+#error "the 32-bit Windows form needs GCC or Clang on x86 (MinGW-w64 on Windows)"
 #endif
 
 namespace windows32 {
