@@ -71,6 +71,19 @@ target_compile_options(windows_kernel_tests PRIVATE ${zelrot_windows_test_option
 target_include_directories(windows_kernel_tests PRIVATE tests/kernels)
 target_link_libraries(windows_kernel_tests PRIVATE zelrot_kernels GTest::gtest_main)
 
+# A module importing what libmx.dll lacks, for the loader's import check.
+find_program(ZELROT_DLLTOOL NAMES i686-w64-mingw32-dlltool dlltool REQUIRED)
+set(missing_import_lib ${CMAKE_BINARY_DIR}/lib/libmissing_import.a)
+add_custom_command(OUTPUT ${missing_import_lib}
+  COMMAND ${ZELROT_DLLTOOL} -d ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/missing_import.def
+          -l ${missing_import_lib}
+  DEPENDS tests/windows/missing_import.def VERBATIM)
+add_custom_target(missing_import_lib DEPENDS ${missing_import_lib})
+add_library(missing_import MODULE tests/windows/missing_import.cpp tests/windows/entry.def)
+add_dependencies(missing_import missing_import_lib)
+target_link_libraries(missing_import PRIVATE mexhost_mx ${missing_import_lib})
+set_target_properties(missing_import PROPERTIES PREFIX "" SUFFIX .dll)
+
 # zelrot.dll loaded and called through the stand-in host, as MATLAB does.
 add_executable(windows_gateway_tests
   tests/gateway/gateway_test.cpp
@@ -80,7 +93,7 @@ target_compile_options(windows_gateway_tests PRIVATE ${zelrot_windows_test_optio
 target_include_directories(windows_gateway_tests PRIVATE tests/kernels)
 target_compile_definitions(windows_gateway_tests PRIVATE ZELROT_MODULE_PATH="zelrot.dll")
 target_link_libraries(windows_gateway_tests PRIVATE mexhost_loader zelrot_kernels GTest::gtest)
-add_dependencies(windows_gateway_tests zelrot_dll)
+add_dependencies(windows_gateway_tests zelrot_dll missing_import)
 
 # Here the test programs run under Wine: quiet, with its prefix inside this
 # tree and no dialogs (no Mono or Gecko installers). The first test creates

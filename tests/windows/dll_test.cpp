@@ -14,6 +14,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,18 @@ TEST(Dll, NearQuarterTurnDependsOnTheSetting) {
     int copied = 0;
     for (int i = 0; i < 16; ++i) copied += output.data<float>()[i] == turned[i];
     EXPECT_EQ(copied, setting.control_word == x87::control_53_bits ? 16 : 12);
+  }
+}
+
+// Windows would load it and fail only at the call; the loader refuses it.
+TEST(Loader, RefusesAModuleWithAMissingImport) {
+  try {
+    const mexhost::Module broken("missing_import.dll");
+    ADD_FAILURE() << "loaded a module whose import is missing";
+  } catch (const std::runtime_error &e) {
+    EXPECT_NE(std::string(e.what()).find("libmx.dll has no mxNotAHostOperation"),
+              std::string::npos)
+        << e.what();
   }
 }
 
