@@ -165,8 +165,8 @@ void rot2d(const float *input_image, float *output_image, std::int32_t nx, std::
 
   // Exact last indices: then a coordinate that passes its range test also
   // truncates to an index inside the axis, at any size.
-  const long double lastx = static_cast<long double>(nx - 1);
-  const long double lasty = static_cast<long double>(ny - 1);
+  const long double lastx = static_cast<long double>(nx) - 1;
+  const long double lasty = static_cast<long double>(ny) - 1;
   const long double centre_x = cx, centre_y = cy;
   float *out = output_image;
   // Running sums at register precision, never rounded to single.
@@ -243,9 +243,9 @@ void rot3d(const float *input_image, float *output_image, std::int32_t nx, std::
   const long double m32 = to_single(-(sin_theta * cos_psi));
   const long double m33 = cos_theta_f;
 
-  const long double lastx = static_cast<long double>(nx - 1);
-  const long double lasty = static_cast<long double>(ny - 1);
-  const long double lastz = static_cast<long double>(nz - 1);
+  const long double lastx = static_cast<long double>(nx) - 1;
+  const long double lasty = static_cast<long double>(ny) - 1;
+  const long double lastz = static_cast<long double>(nz) - 1;
   const long double centre_x = cx, centre_y = cy, centre_z = cz;
   float *out = output_image;
   for (std::int32_t z = 0; z < nz; ++z) {

@@ -116,8 +116,8 @@ void angle_sincos_at(float angle, float *sine, float *cosine) {
 template <typename R>
 float sample_2d(const float *in, std::int32_t nx, std::int32_t ny, R cosine, R sine, float cx,
                 float cy, R dx, R dy) {
-  const R last_x = nx - 1;
-  const R last_y = ny - 1;
+  const R last_x = static_cast<R>(nx) - 1;
+  const R last_y = static_cast<R>(ny) - 1;
 
   // Formed at register precision, then rounded to single. The test against
   // 0 sees the unrounded value, and a NaN counts as below 0; the test
@@ -212,9 +212,9 @@ void rot3d_at(const float *in, float *out, std::int32_t nx, std::int32_t ny, std
   const float m32 = static_cast<float>(-(sin_theta * cos_psi));
   const float m33 = static_cast<float>(cos_theta);
 
-  const R last_x = nx - 1;
-  const R last_y = ny - 1;
-  const R last_z = nz - 1;
+  const R last_x = static_cast<R>(nx) - 1;
+  const R last_y = static_cast<R>(ny) - 1;
+  const R last_z = static_cast<R>(nz) - 1;
 
   for (std::int32_t z = 0; z < nz; ++z) {
     for (std::int32_t y = 0; y < ny; ++y) {

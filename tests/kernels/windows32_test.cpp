@@ -318,8 +318,11 @@ TEST_P(Windows32, EarlyReturnsWriteNothing) {
     char interp;
     std::int32_t nx, ny, nz;
   };
-  const Case cases[] = {{'L', 3, 3, 1}, {'\0', 3, 3, 1}, {'l', 3, 0, 1},
-                        {'l', 0, 3, 1}, {'l', 3, 3, 0},  {'l', 3, -1, 1}};
+  // The most negative sizes too: their last index has no 32-bit value (a
+  // case the kernel fuzz target found).
+  const Case cases[] = {{'L', 3, 3, 1},         {'\0', 3, 3, 1},        {'l', 3, 0, 1},
+                        {'l', 0, 3, 1},         {'l', 3, 3, 0},          {'l', 3, -1, 1},
+                        {'l', INT32_MIN, 3, 1}, {'l', 3, INT32_MIN, 1}, {'l', 3, 3, INT32_MIN}};
   const std::vector<float> in = support::ramp(9);
   for (const Case &c : cases) {
     SCOPED_TRACE(::testing::Message() << "interp " << int(c.interp) << " sizes " << c.nx << " "
