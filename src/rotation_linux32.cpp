@@ -2,8 +2,8 @@
 // evaluated in the x87 unit at its register precision (the 64-bit
 // significand Linux sets), rounded to single only where this build stores a
 // float. Every value held at register precision is a long double object and
-// every rounding to single is an explicit conversion to float, so the form
-// gives the same bits in the 64-bit tests as in zelrot.mexglx. Sizes,
+// every rounding to single is a call of x87::to_single, so the form gives the
+// same bits in the 64-bit tests as in zelrot.mexglx. Sizes,
 // counters, integer parts and indices are 32-bit signed.
 //
 // What differs from the reference form:
@@ -42,8 +42,8 @@ const float not_a_number = std::numeric_limits<float>::quiet_NaN();
 const real pi = static_cast<real>(3.141592653589793);
 
 x87::Table exact_angle_table() {
-  const float h3 = static_cast<float>(std::sqrt(3.0) * 0.5);
-  const float h2 = static_cast<float>(std::sqrt(2.0) * 0.5);
+  const float h3 = x87::to_single(std::sqrt(3.0) * 0.5);
+  const float h2 = x87::to_single(std::sqrt(2.0) * 0.5);
   return x87::fill_table(h3, h2);
 }
 
@@ -68,8 +68,8 @@ inline float rot2d_sample(const float *in, int32_t nx, int32_t ny, real lastx, r
   // index, so on an axis of any 32-bit length the integer part lies inside.
   // Kept so that no read rests on that alone.
   if (ix > nx - 1 || iy > ny - 1) return 0.0f;
-  const real fx = static_cast<float>(sx - static_cast<real>(ix));
-  const real fy = static_cast<float>(sy - static_cast<real>(iy));
+  const real fx = x87::to_single(sx - static_cast<real>(ix));
+  const real fy = x87::to_single(sy - static_cast<real>(iy));
 
   const bool has_right = sx < lastx;
   const bool has_next_row = sy < lasty;
@@ -89,7 +89,7 @@ inline float rot2d_sample(const float *in, int32_t nx, int32_t ny, real lastx, r
       r1 = c01 + fx * (c11 - c01);
     }
   }
-  return static_cast<float>(r0 + fy * (r1 - r0));
+  return x87::to_single(r0 + fy * (r1 - r0));
 }
 
 // rot3d's coefficients: each evaluated at register precision and rounded to
@@ -102,14 +102,14 @@ Coefficients coefficients(const Rot3dSines &s) {
   const real sin_phi = s.sin_phi, cos_phi = s.cos_phi, sin_psi = s.sin_psi;
   const real cos_psi = s.cos_psi, sin_theta = s.sin_theta, cos_theta = s.cos_theta;
   Coefficients m;
-  m.m11 = static_cast<float>(cos_psi * cos_phi - (cos_theta * sin_psi) * sin_phi);
+  m.m11 = x87::to_single(cos_psi * cos_phi - (cos_theta * sin_psi) * sin_phi);
   m.m12 = (cos_theta * cos_psi) * sin_phi + sin_psi * cos_phi;
-  m.m13 = static_cast<float>(sin_theta * sin_phi);
-  m.m21 = static_cast<float>(-(cos_psi * sin_phi) - (cos_theta * sin_psi) * cos_phi);
-  m.m22 = static_cast<float>((cos_theta * cos_psi) * cos_phi - sin_psi * sin_phi);
-  m.m23 = static_cast<float>(sin_theta * cos_phi);
-  m.m31 = static_cast<float>(sin_theta * sin_psi);
-  m.m32 = static_cast<float>(-(sin_theta * cos_psi));
+  m.m13 = x87::to_single(sin_theta * sin_phi);
+  m.m21 = x87::to_single(-(cos_psi * sin_phi) - (cos_theta * sin_psi) * cos_phi);
+  m.m22 = x87::to_single((cos_theta * cos_psi) * cos_phi - sin_psi * sin_phi);
+  m.m23 = x87::to_single(sin_theta * cos_phi);
+  m.m31 = x87::to_single(sin_theta * sin_psi);
+  m.m32 = x87::to_single(-(sin_theta * cos_psi));
   m.m33 = cos_theta;
   return m;
 }
@@ -134,9 +134,9 @@ inline float rot3d_sample(const float *in, int32_t nx, int32_t ny, int32_t nz, i
   const real ux = sx - static_cast<real>(ix);  // the unrounded fractions
   const real uy = sy - static_cast<real>(iy);
   const real uz = sz - static_cast<real>(iz);
-  const real fx = static_cast<float>(ux), gx = static_cast<float>(1 - ux);
-  const real fy = static_cast<float>(uy), gy = static_cast<float>(1 - uy);
-  const real fz = static_cast<float>(uz), gz = static_cast<float>(1 - uz);
+  const real fx = x87::to_single(ux), gx = x87::to_single(1 - ux);
+  const real fy = x87::to_single(uy), gy = x87::to_single(1 - uy);
+  const real fz = x87::to_single(uz), gz = x87::to_single(1 - uz);
 
   const bool hx = ix != nx - 1;
   const bool hy = iy != ny - 1;
@@ -157,16 +157,16 @@ inline float rot3d_sample(const float *in, int32_t nx, int32_t ny, int32_t nz, i
   const real l11 = c011 * gx + c111 * fx;
   const real p0 = l00 * gy + l10 * fy;
   const real p1 = l01 * gy + l11 * fy;
-  return static_cast<float>(p0 * gz + p1 * fz);
+  return x87::to_single(p0 * gz + p1 * fz);
 }
 
 }  // namespace
 
 void trig_sincos(float angle, float *sine, float *cosine) {
   const real radians_unrounded = (pi * static_cast<real>(angle)) / static_cast<real>(180.0);
-  const double radians = static_cast<float>(radians_unrounded);
-  *sine = static_cast<float>(std::sin(radians));
-  *cosine = static_cast<float>(std::cos(radians));
+  const double radians = x87::to_single(radians_unrounded);
+  *sine = x87::to_single(std::sin(radians));
+  *cosine = x87::to_single(std::cos(radians));
 }
 
 void angle_sincos(float angle, float *sine, float *cosine) {

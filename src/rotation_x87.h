@@ -13,18 +13,31 @@
 
 namespace x87 {
 
+// Rounds a value held at register precision to single precision. Every
+// rounding to single of the x87 forms goes through here. A conversion to
+// float alone does not always round in x87 code: g++ turns
+// (float)((long double)a * (long double)b) of floats a, b into a float
+// product, and an integer converted to float, into values the register keeps
+// unrounded. A float that has been through memory is rounded, so the value
+// is stored, and the empty asm, which may read and write it there, keeps the
+// compiler from using the unrounded register copy. In SSE code, where a
+// float is always rounded, this costs a store and a load.
+inline float to_single(long double v) {
+  float f = static_cast<float>(v);
+  __asm__("" : "+m"(f));
+  return f;
+}
+
 // The whole relative coordinate of rot3d: x - c at register precision, not
-// rounded, truncated toward zero to a 32-bit integer, then that integer as a
-// float. The conversion only ever sees a difference whose truncation fits 32
-// bits. Any other finite difference stands in as its truncation, formed
-// without a conversion; a non-finite one (infinite or NaN centre) as 0, as in
-// the 64-bit forms.
+// rounded, truncated toward zero, and that whole number rounded to a float.
+// The truncation is done in long double, never by a conversion to an integer,
+// so no conversion ever sees a value that does not fit. Where the difference
+// fits 32 bits this is exactly the 32-bit truncation converted to float; any
+// other finite difference stands in as its truncation, and a non-finite one
+// (infinite or NaN centre) as 0, as in the 64-bit forms.
 inline float whole_difference(std::int32_t x, float c) {
   const long double d = static_cast<long double>(x) - static_cast<long double>(c);
-  if (d > -0x1p31L - 1.0L && d < 0x1p31L) {
-    return static_cast<float>(static_cast<std::int32_t>(d));
-  }
-  return std::isfinite(d) ? static_cast<float>(std::trunc(d)) : 0.0f;
+  return std::isfinite(d) ? to_single(std::trunc(d)) : 0.0f;
 }
 
 // The last index n - 1 of an axis, exact at register precision for every

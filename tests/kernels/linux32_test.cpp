@@ -96,7 +96,7 @@ std::vector<float> reference3(const std::vector<float> &in, const Size3 &v, cons
   return out;
 }
 
-int32_t random_size(support::Random &random, int32_t max_size) {
+int32_t axis_size(support::Random &random, int32_t max_size) {
   return static_cast<int32_t>(support::random_size(random, max_size));
 }
 
@@ -163,8 +163,8 @@ TEST(Linux32Angles, NinetyDegrees) {
 TEST(Linux32Rot2d, MatchesOracleOnRandomCases) {
   support::Random random(0x322d);
   for (int trial = 0; trial < 2000; ++trial) {
-    const int32_t nx = random_size(random, 20);
-    const int32_t ny = random_size(random, 20);
+    const int32_t nx = axis_size(random, 20);
+    const int32_t ny = axis_size(random, 20);
     const float phi = support::random_angle(random);
     const float cx = support::random_centre(random, nx);
     const float cy = support::random_centre(random, ny);
@@ -178,7 +178,7 @@ TEST(Linux32Rot2d, MatchesOracleOnRandomCases) {
 TEST(Linux32Rot3d, MatchesOracleOnRandomCases) {
   support::Random random(0x323d);
   for (int trial = 0; trial < 1500; ++trial) {
-    const Size3 v{random_size(random, 20), random_size(random, 20), random_size(random, 20)};
+    const Size3 v{axis_size(random, 20), axis_size(random, 20), axis_size(random, 20)};
     const Turn3 t = random_turn(random, v);
     const std::vector<float> in = support::random_samples(random, v.size(), 0.02);
     ASSERT_TRUE(same_samples(oracle3(in, v, t), turn3(in, v, t)))
@@ -191,7 +191,7 @@ TEST(Linux32Rot3d, MatchesOracleOnRandomCases) {
 TEST(Linux32, NeverTouchesMemoryOutsideTheArrays) {
   support::Random random(0x32ff);
   for (int trial = 0; trial < 200; ++trial) {
-    const Size3 v{random_size(random, 24), random_size(random, 8), random_size(random, 8)};
+    const Size3 v{axis_size(random, 24), axis_size(random, 8), axis_size(random, 8)};
     const Turn3 t = random_turn(random, v);
     const bool image = trial % 2 == 0;
     const std::size_t n = image ? static_cast<std::size_t>(v.nx) * v.ny : v.size();
@@ -276,7 +276,8 @@ TEST(Linux32, LongAxis) {
 
   std::vector<float> rounded(in.size());
   for (int32_t i = 0; i < n; ++i) {
-    const auto source = static_cast<int32_t>(static_cast<float>(i));
+    volatile float position = i;  // rounded by the store, in the x87 unit too
+    const auto source = static_cast<int32_t>(position);
     rounded[i] = source <= n - 1 ? in[source] : 0.0f;
   }
   ASSERT_EQ(bits(rounded[n - 1]), 0u);

@@ -13,6 +13,14 @@ typedef long double x87;  // register precision: the 64-bit significand
 
 const float nan_sample = std::numeric_limits<float>::quiet_NaN();
 
+// Rounded to single by a store. In x87 code g++ may otherwise keep a float
+// unrounded in a register, even after an explicit conversion (an integer
+// converted to float, a product of two floats formed in long double).
+float single(x87 v) {
+  volatile float stored = (float)v;
+  return stored;
+}
+
 // Rows as the table is written, every zero +0, every negative entry the
 // negation of the positive one.
 const float row_angle[16] = {0, 30, 45, 60, 90, 120, 135, 150, 180, 210, 225, 240, 270, 300, 315, 330};
@@ -32,8 +40,8 @@ float relative_coordinate(int32_t i, float c) {
   const x87 d = (x87)i - (x87)c;
   if (std::isnan(d) || std::isinf(d)) return 0.0f;
   const x87 t = std::trunc(d);
-  if (t >= -2147483648.0L && t <= 2147483647.0L) return (float)(int32_t)t;
-  return (float)t;
+  if (t >= -2147483648.0L && t <= 2147483647.0L) return single((x87)(int32_t)t);
+  return single(t);
 }
 
 }  // namespace
@@ -42,9 +50,9 @@ void trig_sincos(float angle, float *sine, float *cosine) {
   const x87 pi = (x87)3.141592653589793;
   const x87 product = pi * (x87)angle;
   const x87 quotient = product / (x87)180.0;
-  const float radians = (float)quotient;
-  *sine = (float)std::sin((double)radians);
-  *cosine = (float)std::cos((double)radians);
+  const float radians = single(quotient);
+  *sine = single(std::sin((double)radians));
+  *cosine = single(std::cos((double)radians));
 }
 
 void angle_sincos(float angle, float *sine, float *cosine) {
@@ -85,8 +93,8 @@ void rot2d(const float *in, float *out, int32_t nx, int32_t ny, float phi, char 
       } else {
         const int32_t ix = (int32_t)sx;
         const int32_t iy = (int32_t)sy;
-        const float fx = (float)(sx - (x87)ix);
-        const float fy = (float)(sy - (x87)iy);
+        const float fx = single(sx - (x87)ix);
+        const float fy = single(sy - (x87)iy);
         const int32_t k = ix + nx * iy;
         x87 r0, r1;
         if (sx < last_x) {
@@ -103,7 +111,7 @@ void rot2d(const float *in, float *out, int32_t nx, int32_t ny, float phi, char 
         } else {
           r1 = 0;
         }
-        result = (float)(r0 + (x87)fy * (r1 - r0));
+        result = single(r0 + (x87)fy * (r1 - r0));
       }
       out[x + nx * y] = result;
       dx = dx + 1;
@@ -123,14 +131,14 @@ void rot3d(const float *in, float *out, int32_t nx, int32_t ny, int32_t nz, floa
 
   // Each entry formed at register precision and rounded once; m12 not rounded.
   const x87 sin_phi = sf, cos_phi = cf, sin_psi = ss, cos_psi = cs, sin_theta = st, cos_theta = ct;
-  const float m11 = (float)(cos_psi * cos_phi - (cos_theta * sin_psi) * sin_phi);
+  const float m11 = single(cos_psi * cos_phi - (cos_theta * sin_psi) * sin_phi);
   const x87 m12 = (cos_theta * cos_psi) * sin_phi + sin_psi * cos_phi;
-  const float m13 = (float)(sin_theta * sin_phi);
-  const float m21 = (float)(-(cos_psi * sin_phi) - (cos_theta * sin_psi) * cos_phi);
-  const float m22 = (float)((cos_theta * cos_psi) * cos_phi - sin_psi * sin_phi);
-  const float m23 = (float)(sin_theta * cos_phi);
-  const float m31 = (float)(sin_theta * sin_psi);
-  const float m32 = (float)(-(sin_theta * cos_psi));
+  const float m13 = single(sin_theta * sin_phi);
+  const float m21 = single(-(cos_psi * sin_phi) - (cos_theta * sin_psi) * cos_phi);
+  const float m22 = single((cos_theta * cos_psi) * cos_phi - sin_psi * sin_phi);
+  const float m23 = single(sin_theta * cos_phi);
+  const float m31 = single(sin_theta * sin_psi);
+  const float m32 = single(-(sin_theta * cos_psi));
   const float m33 = ct;
 
   const x87 last_x = (x87)nx - 1;
@@ -171,9 +179,9 @@ void rot3d(const float *in, float *out, int32_t nx, int32_t ny, int32_t nz, floa
         const x87 fx_unrounded = sx - (x87)ix;
         const x87 fy_unrounded = sy - (x87)iy;
         const x87 fz_unrounded = sz - (x87)iz;
-        const float fx = (float)fx_unrounded, gx = (float)(1 - fx_unrounded);
-        const float fy = (float)fy_unrounded, gy = (float)(1 - fy_unrounded);
-        const float fz = (float)fz_unrounded, gz = (float)(1 - fz_unrounded);
+        const float fx = single(fx_unrounded), gx = single(1 - fx_unrounded);
+        const float fy = single(fy_unrounded), gy = single(1 - fy_unrounded);
+        const float fz = single(fz_unrounded), gz = single(1 - fz_unrounded);
         const int32_t base = ix + nx * iy + (nx * ny) * iz;
 
         const bool x_next = ix != nx - 1;
@@ -194,7 +202,7 @@ void rot3d(const float *in, float *out, int32_t nx, int32_t ny, int32_t nz, floa
         const x87 l11 = c011 * (x87)gx + c111 * (x87)fx;
         const x87 p0 = l00 * (x87)gy + l10 * (x87)fy;
         const x87 p1 = l01 * (x87)gy + l11 * (x87)fy;
-        out[write] = (float)(p0 * (x87)gz + p1 * (x87)fz);
+        out[write] = single(p0 * (x87)gz + p1 * (x87)fz);
       }
     }
   }
