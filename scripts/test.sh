@@ -15,5 +15,6 @@ cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 # The other platforms' modules, each in its own tree (scripts/test-<platform>.sh).
+scripts/test-linux-i386.sh
 
 echo "test: all tests passed"
