@@ -47,7 +47,7 @@ function demo_volume(outdir)
   n = 128;
   vol = phantom3(n);
   % A whole-numbered centre: the 3-D kernel counts relative positions in whole
-  % samples, so a centre of 63.5 would repeat the middle row.
+  % samples, so a centre of 63.5 would shift the volume by half a sample.
   centre = single([64 64 64]);
   triples = [30 0 0; 0 0 90; 30 60 45];
   printf('\n3-D volume: %d x %d x %d single, centre [%g %g %g]\n', n, n, n, centre);

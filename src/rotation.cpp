@@ -110,8 +110,16 @@ inline float rot3d_sample(const float *in, std::ptrdiff_t nx, std::ptrdiff_t ny,
 }  // namespace
 
 void trig_sincos(float angle, float *sine, float *cosine) {
-  const float radians = static_cast<float>((static_cast<double>(angle) * 3.141592653589793) / 180.0);
+  const float radians = radian_value(angle);
+#if defined(__APPLE__)
+  // macOS has no sincosf. The macOS module never calls this form (its own is
+  // in rotation_macos64.cpp, and the link drops what is not called); the
+  // single-precision pair keeps it compiling there.
+  *sine = std::sin(radians);
+  *cosine = std::cos(radians);
+#else
   sincosf(radians, sine, cosine);
+#endif
 }
 
 void angle_sincos(float angle, float *sine, float *cosine) {

@@ -7,6 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 
+// The radian value of the 64-bit builds: the angle widened to double,
+// (angle * pi) / 180 in double, rounded to single.
+inline float radian_value(float angle) {
+  return static_cast<float>((static_cast<double>(angle) * 3.141592653589793) / 180.0);
+}
+
 // The sines and cosines of rot3d's three angles, formed at the start of a
 // call.
 struct Rot3dSines {

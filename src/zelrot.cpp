@@ -2,8 +2,10 @@
 // a fixed order, answers the first misuse with a fixed message, and hands the
 // call to rot2d or rot3d. It allocates nothing and holds nothing that needs a
 // destructor when a message is raised, since some hosts leave this function
-// on an error without unwinding it.
+// on an error without unwinding it; the one thing the host hands over to it,
+// the copy of the interpolation text, it gives back before any message.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "mex.h"
@@ -20,6 +22,7 @@ const char center_message[] =
     "Center must be single, with at least 2 elements for an image or 3 for a volume.\n";
 const char shared_storage_message[] =
     "Output image must not share storage with the input image.\n";
+const char complex_message[] = "Input volumes must be real.\n";
 
 // True when the array holds at least `needed` elements, counted from its
 // dimensions. Nothing is read from the array's storage.
@@ -38,6 +41,17 @@ bool has_elements(const mxArray *array, mwSize needed) {
 // A single-precision array with at least `needed` elements.
 bool is_single_vector(const mxArray *array, mwSize needed) {
   return mxIsSingle(array) && has_elements(array, needed);
+}
+
+// True when two runs of `bytes` bytes each, starting at `a` and `b`, have a
+// byte in common. The addresses are compared as integers, since comparing
+// pointers into different arrays is undefined. Runs that merely touch, and
+// empty runs, share nothing. The runs are real storage, so no end overflows.
+bool storage_overlaps(const void *a, const void *b, std::uintptr_t bytes) {
+  if (bytes == 0) return false;
+  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(a);
+  const std::uintptr_t second = reinterpret_cast<std::uintptr_t>(b);
+  return first < second + bytes && second < first + bytes;
 }
 
 }  // namespace
@@ -67,10 +81,15 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     mexErrMsgTxt("Image volumes must have same dimensions.\n");
     return;
   }
-  // The host owns this copy of the text and releases it when the call ends.
-  // A non-character argument yields no text at all.
-  const char *interp_text = mxArrayToString(interpolation);
-  if (interp_text == nullptr || std::strcmp(interp_text, "linear") != 0) {
+  // The copy of the text is ours to release, and not every host releases it
+  // when the call ends: it is given back as soon as its first character is
+  // taken, before any message can end the call. A non-character argument
+  // yields no text at all.
+  char *interp_text = mxArrayToString(interpolation);
+  const bool linear = interp_text != nullptr && std::strcmp(interp_text, "linear") == 0;
+  const char interp = linear ? interp_text[0] : '\0';
+  if (interp_text != nullptr) mxFree(interp_text);
+  if (!linear) {
     mexErrMsgTxt("Unknown interpolation type ... only linear interpolation implemented\n");
     return;
   }
@@ -82,7 +101,6 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   float *out_data = static_cast<float *>(mxGetData(output));
   const float *center_data = static_cast<const float *>(mxGetData(center));
   const float *angle_data = static_cast<const float *>(mxGetData(angles));
-  const char interp = interp_text[0];
 
   if (ndims != 2 && ndims != 3) return;  // 4 or more dimensions: nothing to do
 
@@ -97,9 +115,21 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   const std::ptrdiff_t ny = static_cast<std::ptrdiff_t>(in_dims[1]);
   const std::ptrdiff_t nz = volume ? static_cast<std::ptrdiff_t>(in_dims[2]) : 1;
 
-  // The same array passed twice would be overwritten while it is still read.
-  // Empty arrays have nothing to write and may share a null pointer.
-  if (in_data == out_data && nx > 0 && ny > 0 && nz > 0) {
+  // mxGetData gives only the real part of a complex array: a complex input
+  // would be turned by its real part alone, and a complex output would keep
+  // its imaginary part.
+  if (mxIsComplex(input) || mxIsComplex(output)) {
+    mexErrMsgTxt(complex_message);
+    return;
+  }
+  // Storage shared in any part (the same array twice, or two views into one,
+  // such as Octave's column ranges A(:, 1:6) and A(:, 2:7)) would be
+  // overwritten while it is still read. Both arrays have the same sizes, and
+  // empty ones have nothing to write.
+  const std::uintptr_t bytes = static_cast<std::uintptr_t>(nx) *
+                               static_cast<std::uintptr_t>(ny) *
+                               static_cast<std::uintptr_t>(nz) * sizeof(float);
+  if (storage_overlaps(in_data, out_data, bytes)) {
     mexErrMsgTxt(shared_storage_message);
     return;
   }

@@ -23,6 +23,8 @@ typedef int mwSize;
 
 /* Matrix library (libmx). */
 bool mxIsSingle(const mxArray *array);
+/* True for an array with an imaginary part; mxGetData gives its real part. */
+bool mxIsComplex(const mxArray *array);
 #if defined(__i386__)
 mwSize mxGetNumberOfDimensions(const mxArray *array);
 const mwSize *mxGetDimensions(const mxArray *array);
@@ -32,8 +34,11 @@ const mwSize *mxGetDimensions_700(const mxArray *array);
 #endif
 void *mxGetData(const mxArray *array);
 /* A NUL-terminated copy of a character array's text, or NULL for any other
- * class. The host owns the copy and releases it when the call ends. */
+ * class. The module releases the copy with mxFree. */
 char *mxArrayToString(const mxArray *array);
+/* Releases memory the host handed out, such as a text from mxArrayToString.
+ * A null pointer is ignored. */
+void mxFree(void *memory);
 
 #if !defined(__i386__)
 #define mxGetNumberOfDimensions mxGetNumberOfDimensions_700

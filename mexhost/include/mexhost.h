@@ -6,7 +6,8 @@
 // dropped, and the element count must fit a 32-bit signed integer. Storage is
 // allocated to its exact size (so a sanitizer sees any read past the end),
 // zero-filled, and null for an empty array. Character arrays hold one byte
-// per character.
+// per character. A complex array keeps its imaginary part in storage of its
+// own beside the real part, which is what mxGetData gives.
 #ifndef ZELROT_MEXHOST_MEXHOST_H
 #define ZELROT_MEXHOST_MEXHOST_H
 
@@ -22,18 +23,25 @@ namespace mexhost {
 
 enum class ClassId { Double, Single, Char, Int32 };
 
-// libmx. create_* throw std::invalid_argument on a negative size or an
-// element count beyond the 32-bit range.
-mxArray *create_array(ClassId cls, const std::vector<int> &dims);
+// libmx. create_* throw std::invalid_argument on a negative size, an
+// element count beyond the 32-bit range, or a complex character array.
+mxArray *create_array(ClassId cls, const std::vector<int> &dims, bool complex = false);
 mxArray *create_string(std::string_view text);  // a 1-by-N character array
+// An array of the given shape whose storage is part of the parent's, from
+// element `first` on, as Octave passes a column range such as A(:, 2:7).
+// Writes through either reach both. The parent must outlive the view.
+mxArray *create_view(const mxArray *parent, std::size_t first, const std::vector<int> &dims);
 void destroy_array(mxArray *array);
 ClassId class_of(const mxArray *array);
 std::size_t element_count(const mxArray *array);
-std::size_t byte_count(const mxArray *array);
-// Releases the text copies handed out by mxArrayToString. call_gateway does
-// this at the end of every call; a test that calls mxArrayToString directly
-// calls it itself.
-void release_call_memory();
+std::size_t byte_count(const mxArray *array);  // of the real part alone
+void *imag_data(const mxArray *array);          // null unless complex
+// Text copies handed out by mxArrayToString and not yet released with mxFree.
+std::size_t unreleased_texts();
+// Releases those copies and tells how many there were. call_gateway counts
+// them at the end of every call, then releases them; a test that calls
+// mxArrayToString outside a call releases them itself.
+std::size_t release_call_memory();
 
 // libmex.
 using Gateway = void (*)(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
@@ -42,10 +50,14 @@ struct CallResult {
   std::string printed;  // everything the call passed to mexPrintf
   bool error = false;   // whether it raised an error with mexErrMsgTxt
   std::string message;  // that error's message, exactly as given
+  // Text copies the call took with mxArrayToString and did not release with
+  // mxFree, counted when it ended (returned or raised its error). A module
+  // that leaves any leaks on every call in a host that does not clean up.
+  std::size_t unreleased_texts = 0;
 };
 
 // Calls the gateway once, as MATLAB does: captures what it prints, catches the
-// error it raises, then releases the call's text copies. plhs needs at least
+// error it raises, then counts and releases the text copies left over. plhs needs at least
 // max(nlhs, 1) slots; the host never reads or writes them.
 CallResult call_gateway(Gateway gateway, int nlhs, mxArray *plhs[], int nrhs,
                         const mxArray *prhs[]);
@@ -74,8 +86,14 @@ class Module {
 class Array {
  public:
   Array() = default;
-  Array(ClassId cls, const std::vector<int> &dims) : array_(create_array(cls, dims)) {}
+  Array(ClassId cls, const std::vector<int> &dims, bool complex = false)
+      : array_(create_array(cls, dims, complex)) {}
   explicit Array(std::string_view text) : array_(create_string(text)) {}
+  static Array view(const Array &parent, std::size_t first, const std::vector<int> &dims) {
+    Array a;
+    a.array_ = create_view(parent.get(), first, dims);
+    return a;
+  }
   Array(Array &&other) noexcept : array_(std::exchange(other.array_, nullptr)) {}
   Array &operator=(Array &&other) noexcept {
     std::swap(array_, other.array_);
@@ -91,6 +109,10 @@ class Array {
   template <typename T>
   T *data() const {
     return static_cast<T *>(mxGetData(array_));
+  }
+  template <typename T>
+  T *imag() const {
+    return static_cast<T *>(imag_data(array_));
   }
 
  private:

@@ -1,7 +1,8 @@
 // mexhost-call MODULE [N]: opens MODULE with the stand-in host's loader and
 // calls its mexFunction once with N inputs (empty double arrays, default 0)
 // and no outputs requested. Prints what the call printed, then its error
-// message if it raised one; the exit status is 1 after an error.
+// message if it raised one, and how many text copies it left unreleased; the
+// exit status is 1 after an error or when any text is left.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -27,11 +28,13 @@ int main(int argc, char **argv) {
     mxArray *plhs[1] = {nullptr};
     const mexhost::CallResult result = module.call(0, plhs, nrhs, prhs.data());
     std::printf("printed: \"%s\"\n", result.printed.c_str());
+    if (result.unreleased_texts > 0)
+      std::printf("unreleased texts: %zu\n", result.unreleased_texts);
     if (result.error) {
       std::printf("error: \"%s\"\n", result.message.c_str());
       return 1;
     }
-    return 0;
+    return result.unreleased_texts > 0 ? 1 : 0;
   } catch (const std::exception &e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 2;

@@ -5,7 +5,8 @@
 // the gateway's frames without unwinding them. That is the harshest way a host
 // may end a call, it works for modules written in C as well as C++, and in the
 // sanitizer build LeakSanitizer reports anything a gateway still held when it
-// raised its message.
+// raised its message. Text copies the gateway did not give back with mxFree
+// are counted in the call's result, then released.
 #include <csetjmp>
 #include <cstdarg>
 #include <cstdio>
@@ -50,6 +51,9 @@ CallResult call_gateway(Gateway gateway, int nlhs, mxArray *plhs[], int nrhs,
   } end_of_call;
   current_call = &state;
   run_until_error(gateway, nlhs, plhs, nrhs, prhs, &state);
+  // Counted here, on return and after a raised error alike; the guard then
+  // releases them.
+  state.result.unreleased_texts = unreleased_texts();
   return std::move(state.result);
 }
 

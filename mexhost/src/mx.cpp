@@ -1,5 +1,7 @@
 // libmx of the stand-in host: the array type and the matrix operations.
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -14,6 +16,9 @@ struct mxArray_tag {
   std::vector<mwSize> dims;
   std::size_t count;
   void *data;  // exactly count elements, null when count is 0
+  void *imag;  // the imaginary part of a complex array, as data; null otherwise
+  bool complex;
+  bool owns_data;  // false for a view into another array's storage
 };
 
 namespace {
@@ -28,14 +33,25 @@ std::size_t element_size(mexhost::ClassId cls) {
   throw std::invalid_argument("mexhost: unknown class");
 }
 
-// The text copies of the current call, released when it ends.
+// The text copies handed out by mxArrayToString and not yet given back with
+// mxFree.
 thread_local std::vector<char *> call_memory;
+
+void *allocate_zeroed(std::size_t bytes) {
+  if (bytes == 0) return nullptr;
+  void *memory = std::calloc(bytes, 1);
+  if (memory == nullptr) throw std::bad_alloc();
+  return memory;
+}
 
 }  // namespace
 
 namespace mexhost {
 
-mxArray *create_array(ClassId cls, const std::vector<int> &dims) {
+namespace {
+
+// MATLAB's shape rules (see mexhost.h); sets `count` to the element count.
+std::vector<mwSize> matlab_shape(const std::vector<int> &dims, std::size_t &count) {
   std::vector<mwSize> shape(dims.begin(), dims.end());
   while (shape.size() < 2) shape.push_back(1);
   while (shape.size() > 2 && shape.back() == 1) shape.pop_back();
@@ -46,20 +62,35 @@ mxArray *create_array(ClassId cls, const std::vector<int> &dims) {
     if (d < 0) throw std::invalid_argument("mexhost: negative size");
     empty = empty || d == 0;
   }
-  std::int64_t count = empty ? 0 : 1;
+  std::int64_t n = empty ? 0 : 1;
   for (mwSize d : shape) {
     if (empty) break;
-    count *= d;
-    if (count > std::numeric_limits<mwSize>::max())
+    n *= d;
+    if (n > std::numeric_limits<mwSize>::max())
       throw std::invalid_argument("mexhost: more elements than a 32-bit count holds");
   }
-  const std::size_t bytes = static_cast<std::size_t>(count) * element_size(cls);
-  void *data = nullptr;
-  if (bytes > 0) {
-    data = std::calloc(bytes, 1);
-    if (data == nullptr) throw std::bad_alloc();
+  count = static_cast<std::size_t>(n);
+  return shape;
+}
+
+}  // namespace
+
+mxArray *create_array(ClassId cls, const std::vector<int> &dims, bool complex) {
+  if (complex && cls == ClassId::Char)
+    throw std::invalid_argument("mexhost: character arrays cannot be complex");
+  std::size_t count = 0;
+  std::vector<mwSize> shape = matlab_shape(dims, count);
+  const std::size_t bytes = count * element_size(cls);
+  void *data = allocate_zeroed(bytes);
+  void *imag = nullptr;
+  try {
+    if (complex) imag = allocate_zeroed(bytes);
+    return new mxArray_tag{cls, std::move(shape), count, data, imag, complex, true};
+  } catch (...) {
+    std::free(data);
+    std::free(imag);
+    throw;
   }
-  return new mxArray_tag{cls, std::move(shape), static_cast<std::size_t>(count), data};
 }
 
 mxArray *create_string(std::string_view text) {
@@ -68,19 +99,38 @@ mxArray *create_string(std::string_view text) {
   return array;
 }
 
+mxArray *create_view(const mxArray *parent, std::size_t first, const std::vector<int> &dims) {
+  if (parent->complex) throw std::invalid_argument("mexhost: views of complex arrays");
+  std::size_t count = 0;
+  std::vector<mwSize> shape = matlab_shape(dims, count);
+  if (first > parent->count || count > parent->count - first)
+    throw std::invalid_argument("mexhost: view beyond its parent's storage");
+  void *data =
+      count == 0 ? nullptr : static_cast<char *>(parent->data) + first * element_size(parent->cls);
+  return new mxArray_tag{parent->cls, std::move(shape), count, data, nullptr, false, false};
+}
+
 void destroy_array(mxArray *array) {
   if (array == nullptr) return;
-  std::free(array->data);
+  if (array->owns_data) {
+    std::free(array->data);
+    std::free(array->imag);
+  }
   delete array;
 }
 
 ClassId class_of(const mxArray *array) { return array->cls; }
 std::size_t element_count(const mxArray *array) { return array->count; }
 std::size_t byte_count(const mxArray *array) { return array->count * element_size(array->cls); }
+void *imag_data(const mxArray *array) { return array->imag; }
 
-void release_call_memory() {
+std::size_t unreleased_texts() { return call_memory.size(); }
+
+std::size_t release_call_memory() {
+  const std::size_t left = call_memory.size();
   for (char *text : call_memory) std::free(text);
   call_memory.clear();
+  return left;
 }
 
 }  // namespace mexhost
@@ -88,6 +138,8 @@ void release_call_memory() {
 extern "C" {
 
 bool mxIsSingle(const mxArray *array) { return array->cls == mexhost::ClassId::Single; }
+
+bool mxIsComplex(const mxArray *array) { return array->complex; }
 
 // mex.h maps these names to the _700 symbols in the 64-bit builds; the
 // 32-bit builds define the plain names.
@@ -108,6 +160,20 @@ char *mxArrayToString(const mxArray *array) {
   text[array->count] = '\0';
   call_memory.push_back(text);
   return text;
+}
+
+// Only what mxArrayToString handed out, once each: anything else is a fault
+// of the module, and the host stops there rather than corrupt its heap.
+void mxFree(void *memory) {
+  if (memory == nullptr) return;
+  const auto found = std::find(call_memory.begin(), call_memory.end(), memory);
+  if (found == call_memory.end()) {
+    std::fprintf(stderr, "mxFree: %p was not handed out by the host, or was already freed\n",
+                 memory);
+    std::abort();
+  }
+  call_memory.erase(found);
+  std::free(memory);
 }
 
 }  // extern "C"

@@ -1,7 +1,8 @@
 // The built zelrot.mexa64, called through the stand-in host's loader exactly
 // as MATLAB calls it: every message in its order, every array left byte for
-// byte as it was after an error, and every successful call writing what the
-// kernel gives for the same arguments.
+// byte as it was after an error, every successful call writing what the
+// kernel gives for the same arguments, and no call, whichever way it ends,
+// leaving the interpolation text unreleased.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -35,10 +36,19 @@ const char center_message[] =
     "Center must be single, with at least 2 elements for an image or 3 for a volume.\n";
 const char shared_storage_message[] =
     "Output image must not share storage with the input image.\n";
+const char complex_message[] = "Input volumes must be real.\n";
 
 const mexhost::Module &module() {
   static const mexhost::Module loaded(ZELROT_MODULE_PATH);
   return loaded;
+}
+
+// Every call of the module goes through here: a text copy left unreleased is
+// a fault on any path, success or message.
+mexhost::CallResult call_module(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+  mexhost::CallResult result = module().call(nlhs, plhs, nrhs, prhs);
+  EXPECT_EQ(result.unreleased_texts, 0u) << "text copies left unreleased";
+  return result;
 }
 
 // Arrays with recognisable contents: samples drawn from a fixed seed, and a
@@ -51,10 +61,13 @@ Array random_single(const std::vector<int> &dims, unsigned seed) {
   return a;
 }
 
-Array sentinel(ClassId cls, const std::vector<int> &dims) {
-  Array a(cls, dims);
+Array sentinel(ClassId cls, const std::vector<int> &dims, bool complex = false) {
+  Array a(cls, dims, complex);
   auto *bytes = a.data<unsigned char>();
   for (std::size_t i = 0; i < a.bytes(); ++i) bytes[i] = static_cast<unsigned char>(i * 37 + 11);
+  auto *imag = a.imag<unsigned char>();
+  for (std::size_t i = 0; imag != nullptr && i < a.bytes(); ++i)
+    imag[i] = static_cast<unsigned char>(i * 53 + 5);
   return a;
 }
 
@@ -100,10 +113,14 @@ Call valid_call(const std::vector<int> &dims) {
 Call image_call() { return valid_call({8, 6}); }
 Call volume_call() { return valid_call({6, 5, 4}); }
 
+// The bytes of every array, real part then imaginary part.
 std::vector<std::string> contents(const Call &c) {
   std::vector<std::string> all;
-  for (const Array &a : c.owned)
-    all.emplace_back(a.bytes() == 0 ? "" : std::string(a.data<char>(), a.bytes()));
+  for (const Array &a : c.owned) {
+    std::string bytes = a.bytes() == 0 ? "" : std::string(a.data<char>(), a.bytes());
+    if (a.imag<char>() != nullptr) bytes.append(a.imag<char>(), a.bytes());
+    all.push_back(std::move(bytes));
+  }
   return all;
 }
 
@@ -264,11 +281,54 @@ const RefusedCase refused_cases[] = {
      center_message},
     {"VolumeTwoCenterValues", [] { Call c = volume_call(); c.set(4, singles({3, 2})); return c; },
      "", center_message},
-    // The same array as input and output.
+    // The same array as input and output (overlapping views: further below).
     {"ImageSharedStorage", [] { Call c = image_call(); c.prhs[1] = c.prhs[0]; return c; }, "",
      shared_storage_message},
     {"VolumeSharedStorage", [] { Call c = volume_call(); c.prhs[1] = c.prhs[0]; return c; }, "",
      shared_storage_message},
+    // Complex arrays: refused after the sizes, before the shared storage and
+    // the angles and centre. Precision and the 4-D quiet end come first.
+    {"ComplexInputImage",
+     [] { Call c = image_call(); c.set(0, sentinel(ClassId::Single, {8, 6}, true)); return c; },
+     "", complex_message},
+    {"ComplexOutputImage",
+     [] { Call c = image_call(); c.set(1, sentinel(ClassId::Single, {8, 6}, true)); return c; },
+     "", complex_message},
+    {"ComplexInputVolume",
+     [] { Call c = volume_call(); c.set(0, sentinel(ClassId::Single, {6, 5, 4}, true)); return c; },
+     "", complex_message},
+    {"ComplexOutputVolume",
+     [] { Call c = volume_call(); c.set(1, sentinel(ClassId::Single, {6, 5, 4}, true)); return c; },
+     "", complex_message},
+    {"ComplexBothAsOneArray",
+     [] {
+       Call c = image_call();
+       c.set(0, sentinel(ClassId::Single, {8, 6}, true));
+       c.prhs[1] = c.prhs[0];
+       return c;
+     },
+     "", complex_message},
+    {"ComplexOutputAnglesDouble",
+     [] {
+       Call c = image_call();
+       c.set(1, sentinel(ClassId::Single, {8, 6}, true));
+       c.set(2, doubles({30}));
+       return c;
+     },
+     "", complex_message},
+    {"ComplexDoubleInput",
+     [] { Call c = image_call(); c.set(0, sentinel(ClassId::Double, {8, 6}, true)); return c; },
+     "", not_single_message},
+    {"ComplexOutputSizesDiffer",
+     [] { Call c = image_call(); c.set(1, sentinel(ClassId::Single, {8, 5}, true)); return c; },
+     "", images_message},
+    {"ComplexOutputFourDimensions",
+     [] {
+       Call c = valid_call({4, 3, 2, 2});
+       c.set(1, sentinel(ClassId::Single, {4, 3, 2, 2}, true));
+       return c;
+     },
+     "", nullptr},
 };
 
 void PrintTo(const RefusedCase &c, std::ostream *os) { *os << c.name; }
@@ -281,7 +341,7 @@ TEST_P(Refused, GivesItsMessageAndWritesNothing) {
   const std::vector<std::string> before = contents(c);
   mxArray *plhs[2] = {nullptr, nullptr};
 
-  const mexhost::CallResult result = module().call(c.nlhs, plhs, c.nrhs, c.prhs.data());
+  const mexhost::CallResult result = call_module(c.nlhs, plhs, c.nrhs, c.prhs.data());
 
   EXPECT_EQ(result.printed, param.printed);
   if (param.message == nullptr) {
@@ -355,7 +415,7 @@ TEST_P(Rotation, WritesWhatTheKernelGives) {
     rot3d(in, expected.data(), d[0], d[1], d[2], a[0], a[1], a[2], 'l', p[0], p[1], p[2]);
 
   mxArray *plhs[1] = {nullptr};
-  const mexhost::CallResult result = module().call(c.nlhs, plhs, 5, c.prhs.data());
+  const mexhost::CallResult result = call_module(c.nlhs, plhs, 5, c.prhs.data());
 
   EXPECT_FALSE(result.error) << result.message;
   EXPECT_EQ(result.printed, "");
@@ -387,7 +447,7 @@ TEST_P(EmptyArrays, AreAcceptedAndNothingHappens) {
   c.set(0, Array(ClassId::Single, GetParam()));
   c.set(1, Array(ClassId::Single, GetParam()));
   mxArray *plhs[1] = {nullptr};
-  const mexhost::CallResult result = module().call(0, plhs, 5, c.prhs.data());
+  const mexhost::CallResult result = call_module(0, plhs, 5, c.prhs.data());
   EXPECT_FALSE(result.error) << result.message;
   EXPECT_EQ(result.printed, "");
 }
@@ -395,6 +455,82 @@ TEST_P(EmptyArrays, AreAcceptedAndNothingHappens) {
 INSTANTIATE_TEST_SUITE_P(Gateway, EmptyArrays,
                          testing::Values(std::vector<int>{0, 0}, std::vector<int>{0, 7},
                                          std::vector<int>{5, 0, 3}),
+                         [](const auto &info) {
+                           std::string name = "Size";
+                           for (int d : info.param) name += "_" + std::to_string(d);
+                           return name;
+                         });
+
+// ---------------------------------------------------------------------------
+// Input and output as views into one parent's storage, as Octave passes
+// column ranges: any byte in common is refused, arrays that touch are turned.
+
+class Overlap : public testing::TestWithParam<std::vector<int>> {};
+
+std::size_t count_of(const std::vector<int> &dims) {
+  std::size_t n = 1;
+  for (int d : dims) n *= static_cast<std::size_t>(d);
+  return n;
+}
+
+// A valid call whose input and output are views of `parent` from the given
+// elements on.
+Call views_call(const Array &parent, const std::vector<int> &dims, std::size_t in_first,
+                std::size_t out_first) {
+  Call c = valid_call(dims);
+  c.set(0, Array::view(parent, in_first, dims));
+  c.set(1, Array::view(parent, out_first, dims));
+  return c;
+}
+
+std::string bytes_of(const Array &a) { return std::string(a.data<char>(), a.bytes()); }
+
+TEST_P(Overlap, AnySharedSampleIsRefusedInEitherDirection) {
+  const std::vector<int> &dims = GetParam();
+  const std::size_t n = count_of(dims);
+  const Array parent = random_single({static_cast<int>(2 * n)}, 3);
+  const std::string before = bytes_of(parent);
+  // A shift of 0 is two arrays on the very same storage; n - 1 shares one
+  // sample.
+  for (std::size_t shift = 0; shift < n; ++shift) {
+    for (bool output_after : {true, false}) {
+      SCOPED_TRACE("shift " + std::to_string(shift) + (output_after ? ", output" : ", input") +
+                   " after");
+      Call c = views_call(parent, dims, output_after ? 0 : shift, output_after ? shift : 0);
+      mxArray *plhs[1] = {nullptr};
+      const mexhost::CallResult result = call_module(0, plhs, 5, c.prhs.data());
+      EXPECT_TRUE(result.error);
+      EXPECT_EQ(result.message, shared_storage_message);
+      ASSERT_TRUE(bytes_of(parent) == before) << "the shared storage changed";
+    }
+  }
+}
+
+TEST_P(Overlap, TouchingArraysAreTurned) {
+  const std::vector<int> &dims = GetParam();
+  const std::size_t n = count_of(dims);
+  for (bool output_after : {true, false}) {
+    SCOPED_TRACE(output_after ? "output after" : "input after");
+    const Array parent = random_single({static_cast<int>(2 * n)}, 5);
+    Call c = views_call(parent, dims, output_after ? 0 : n, output_after ? n : 0);
+    const float *in = static_cast<const float *>(mxGetData(c.prhs[0]));
+    const std::vector<float> input(in, in + n);
+    std::vector<float> expected(n);
+    if (dims.size() == 2)
+      rot2d(input.data(), expected.data(), dims[0], dims[1], 30, 'l', 3.5f, 2);
+    else
+      rot3d(input.data(), expected.data(), dims[0], dims[1], dims[2], 30, 45, 10, 'l', 2.5f, 2,
+            1.5f);
+    mxArray *plhs[1] = {nullptr};
+    const mexhost::CallResult result = call_module(0, plhs, 5, c.prhs.data());
+    EXPECT_FALSE(result.error) << result.message;
+    EXPECT_EQ(std::memcmp(mxGetData(c.prhs[1]), expected.data(), n * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(in, input.data(), n * sizeof(float)), 0) << "the input changed";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Gateway, Overlap,
+                         testing::Values(std::vector<int>{8, 6}, std::vector<int>{6, 5, 4}),
                          [](const auto &info) {
                            std::string name = "Size";
                            for (int d : info.param) name += "_" + std::to_string(d);

@@ -1,9 +1,11 @@
 // The built module file as MATLAB's loader sees it, read with readelf: an ELF
-// shared object named zelrot.mexa64 that needs libmx, libmex and libmat,
-// exports mexFunction@@MEX and nothing else, keeps the kernels local and
-// carries no run path.
+// shared object named zelrot.mexa64 that needs libmx, libmex and libmat and
+// from them exactly the nine host operations the gateway uses, exports
+// mexFunction@@MEX and nothing else, keeps the kernels local and carries no
+// run path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -73,6 +75,20 @@ TEST(ModuleFile, NeedsTheHostLibrariesAndHasNoRunPath) {
         << lib << " missing from\n" << dynamic;
   EXPECT_EQ(dynamic.find("(RPATH)"), std::string::npos) << dynamic;
   EXPECT_EQ(dynamic.find("(RUNPATH)"), std::string::npos) << dynamic;
+}
+
+// Every operation of the host's libraries is named mx... or mex...: those the
+// module leaves undefined are what it needs of the host.
+TEST(ModuleFile, NeedsExactlyTheNineHostOperations) {
+  std::vector<std::string> needed;
+  for (const Symbol &s : symbols("--dyn-syms"))
+    if (s.ndx == "UND" && (s.name.rfind("mx", 0) == 0 || s.name.rfind("mex", 0) == 0))
+      needed.push_back(s.name);
+  std::sort(needed.begin(), needed.end());
+  EXPECT_EQ(needed, (std::vector<std::string>{
+                        "mexErrMsgTxt", "mexPrintf", "mxArrayToString", "mxFree", "mxGetData",
+                        "mxGetDimensions_700", "mxGetNumberOfDimensions_700", "mxIsComplex",
+                        "mxIsSingle"}));
 }
 
 TEST(ModuleFile, ExportsOnlyMexFunctionWithVersionMex) {

@@ -85,17 +85,16 @@ float relative_coordinate(std::ptrdiff_t i, float c) {
   return 0.0f;
 }
 
-}  // namespace
-
-void trig_sincos(float angle, float *sine, float *cosine) {
+float radian_value(float angle) {
   const double widened = angle;
   const double product = widened * 3.141592653589793;
   const double quotient = product / 180.0;
-  const float radians = static_cast<float>(quotient);
-  sincosf(radians, sine, cosine);
+  return static_cast<float>(quotient);
 }
 
-void angle_sincos(float angle, float *sine, float *cosine) {
+using TrigSincos = void (*)(float angle, float *sine, float *cosine);
+
+void table_or_trig(TrigSincos trig, float angle, float *sine, float *cosine) {
   bool found = false;
   float s = 0.0f, c = 0.0f;
   for (const TableRow &row : exact_angles) {
@@ -109,14 +108,15 @@ void angle_sincos(float angle, float *sine, float *cosine) {
     *sine = s;
     *cosine = c;
   } else {
-    trig_sincos(angle, sine, cosine);
+    trig(angle, sine, cosine);
   }
 }
 
-void rot2d(const float *in, float *out, std::ptrdiff_t nx, std::ptrdiff_t ny, float phi,
-           char interp, float cx, float cy, bool fuse_first_product) {
+void rot2d_with(TrigSincos trig, const float *in, float *out, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, float phi, char interp, float cx, float cy,
+                bool fuse_first_product) {
   float sine, cosine;
-  trig_sincos(phi, &sine, &cosine);
+  trig(phi, &sine, &cosine);
   if (interp != 'l') return;
   if (ny < 1) return;
 
@@ -131,13 +131,13 @@ void rot2d(const float *in, float *out, std::ptrdiff_t nx, std::ptrdiff_t ny, fl
   }
 }
 
-void rot3d(const float *in, float *out, std::ptrdiff_t nx, std::ptrdiff_t ny, std::ptrdiff_t nz,
-           float phi, float psi, float theta, char interp, float cx, float cy, float cz,
-           bool fuse_first_product) {
+void rot3d_with(TrigSincos trig, const float *in, float *out, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi, float theta,
+                char interp, float cx, float cy, float cz, bool fuse_first_product) {
   float sin_phi, cos_phi, sin_psi, cos_psi, sin_theta, cos_theta;
-  angle_sincos(phi, &sin_phi, &cos_phi);
-  angle_sincos(psi, &sin_psi, &cos_psi);
-  angle_sincos(theta, &sin_theta, &cos_theta);
+  table_or_trig(trig, phi, &sin_phi, &cos_phi);
+  table_or_trig(trig, psi, &sin_psi, &cos_psi);
+  table_or_trig(trig, theta, &sin_theta, &cos_theta);
   if (interp != 'l') return;
   if (nz < 1) return;
 
@@ -217,6 +217,51 @@ void rot3d(const float *in, float *out, std::ptrdiff_t nx, std::ptrdiff_t ny, st
       }
     }
   }
+}
+
+}  // namespace
+
+void trig_sincos(float angle, float *sine, float *cosine) {
+  sincosf(radian_value(angle), sine, cosine);
+}
+
+void angle_sincos(float angle, float *sine, float *cosine) {
+  table_or_trig(trig_sincos, angle, sine, cosine);
+}
+
+void rot2d(const float *in, float *out, std::ptrdiff_t nx, std::ptrdiff_t ny, float phi,
+           char interp, float cx, float cy, bool fuse_first_product) {
+  rot2d_with(trig_sincos, in, out, nx, ny, phi, interp, cx, cy, fuse_first_product);
+}
+
+void rot3d(const float *in, float *out, std::ptrdiff_t nx, std::ptrdiff_t ny, std::ptrdiff_t nz,
+           float phi, float psi, float theta, char interp, float cx, float cy, float cz,
+           bool fuse_first_product) {
+  rot3d_with(trig_sincos, in, out, nx, ny, nz, phi, psi, theta, interp, cx, cy, cz,
+             fuse_first_product);
+}
+
+void macos_trig_sincos(float angle, float *sine, float *cosine) {
+  const double radians = static_cast<double>(radian_value(angle));
+  const double s = std::sin(radians);
+  const double c = std::cos(radians);
+  *sine = static_cast<float>(s);
+  *cosine = static_cast<float>(c);
+}
+
+void macos_angle_sincos(float angle, float *sine, float *cosine) {
+  table_or_trig(macos_trig_sincos, angle, sine, cosine);
+}
+
+void macos_rot2d(const float *in, float *out, std::ptrdiff_t nx, std::ptrdiff_t ny, float phi,
+                 char interp, float cx, float cy) {
+  rot2d_with(macos_trig_sincos, in, out, nx, ny, phi, interp, cx, cy, false);
+}
+
+void macos_rot3d(const float *in, float *out, std::ptrdiff_t nx, std::ptrdiff_t ny,
+                 std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx,
+                 float cy, float cz) {
+  rot3d_with(macos_trig_sincos, in, out, nx, ny, nz, phi, psi, theta, interp, cx, cy, cz, false);
 }
 
 }  // namespace oracle

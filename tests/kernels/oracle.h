@@ -29,6 +29,21 @@ void rot3d(const float *in, float *out, std::ptrdiff_t nx, std::ptrdiff_t ny, st
            float phi, float psi, float theta, char interp, float cx, float cy, float cz,
            bool fuse_first_product = false);
 
+// 64-bit macOS: the same radian value, widened to double, then the C
+// library's double sin and cos, each rounded to single.
+void macos_trig_sincos(float angle, float *sine, float *cosine);
+// The table, otherwise macos_trig_sincos.
+void macos_angle_sincos(float angle, float *sine, float *cosine);
+
+// The kernels above with the sines and cosines of the 64-bit macOS form
+// (2-D: macos_trig_sincos; 3-D: macos_angle_sincos). The rest of the
+// arithmetic is the same on both platforms.
+void macos_rot2d(const float *in, float *out, std::ptrdiff_t nx, std::ptrdiff_t ny, float phi,
+                 char interp, float cx, float cy);
+void macos_rot3d(const float *in, float *out, std::ptrdiff_t nx, std::ptrdiff_t ny,
+                 std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx,
+                 float cy, float cz);
+
 }  // namespace oracle
 
 #endif

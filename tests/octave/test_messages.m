@@ -61,6 +61,54 @@ function test_messages(moddir)
   e = zeros(0, 3, 'single');
   [printed, msg] = call(0, {e, e, one, 'linear', c2});
   assert(isempty(msg) && isempty(printed), 'empty arrays: [%s] [%s]', printed, msg);
+
+  check_overlapping_ranges(m);
+  check_complex(m);
+end
+
+% Octave passes a contiguous range such as A(:, 2:7) as a view into A's
+% storage: ranges that share any sample are refused and A stays as it was;
+% ranges that only touch are turned, and the result lands in A itself.
+function check_overlapping_ranges(m)
+  one = single(0);
+  c2 = single([3.5 2.5]);
+  % {input columns, output columns}
+  overlapping = {1:6, 2:7; 2:7, 1:6; 1:4, 4:7; 4:7, 1:4; 1:7, 1:7};
+  for i = 1:rows(overlapping)
+    [from, to] = overlapping{i, :};
+    A = img(8, 7);
+    [~, msg] = call(0, {A(:, from), A(:, to), single(30), 'linear', c2});
+    assert(strcmp(msg, m.shared), 'columns %d:%d onto %d:%d: [%s]', ...
+           from(1), from(end), to(1), to(end), msg);
+    assert(same_bits(A, img(8, 7)), 'columns %d:%d onto %d:%d changed A', ...
+           from(1), from(end), to(1), to(end));
+  end
+  V = img(4, 4, 3);
+  [~, msg] = call(0, {V(:, :, 1:2), V(:, :, 2:3), single([0 0 0]), 'linear', single([1 1 1])});
+  assert(strcmp(msg, m.shared), 'overlapping slices: [%s]', msg);
+  assert(same_bits(V, img(4, 4, 3)), 'overlapping slices changed V');
+
+  A = img(8, 6);
+  [printed, msg] = call(0, {A(:, 1:3), A(:, 4:6), one, 'linear', single([1 1])});
+  assert(isempty(msg) && isempty(printed), 'touching ranges: [%s] [%s]', printed, msg);
+  fresh = img(8, 6);
+  assert(same_bits(A, [fresh(:, 1:3), fresh(:, 1:3)]), 'touching ranges: A not as expected');
+end
+
+% A complex input or output is refused, the output left as it was.
+function check_complex(m)
+  c2 = single([1 1]);
+  z = complex(img(4, 4), img(4, 4));
+  [~, msg] = call(0, {z, zeros(4, 'single'), single(30), 'linear', c2});
+  assert(strcmp(msg, m.complex), 'complex input: [%s]', msg);
+  out = complex(img(4, 4), img(4, 4));
+  [~, msg] = call(0, {img(4, 4), out, single(30), 'linear', c2});
+  assert(strcmp(msg, m.complex), 'complex output: [%s]', msg);
+  assert(iscomplex(out) && same_bits(real(out), img(4, 4)) && same_bits(imag(out), img(4, 4)), ...
+         'complex output changed');
+  vol = complex(img(4, 4, 2), img(4, 4, 2));
+  [~, msg] = call(0, {vol, zeros(4, 4, 2, 'single'), single([0 0 0]), 'linear', single([1 1 1])});
+  assert(strcmp(msg, m.complex), 'complex volume: [%s]', msg);
 end
 
 function [printed, message] = call(nout, args)

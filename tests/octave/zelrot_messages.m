@@ -9,6 +9,7 @@ function m = zelrot_messages()
   m.interp = 'zelrot: Unknown interpolation type ... only linear interpolation implemented';
   m.volume_size = 'zelrot: Volumes must have same size.';
   m.image_size = 'zelrot: Images must have same size.';
+  m.complex = 'zelrot: Input volumes must be real.';
   m.shared = 'zelrot: Output image must not share storage with the input image.';
   m.angles = 'zelrot: Angle(s) must be single, with at least 1 element for an image or 3 for a volume.';
   m.center = 'zelrot: Center must be single, with at least 2 elements for an image or 3 for a volume.';

@@ -1,0 +1,42 @@
+// The 64-bit macOS form: the radian value of the 64-bit Linux form, widened
+// to double, its double-precision sine and cosine (which the compiler turns
+// into the platform's combined routine, __sincos_stret), each rounded to
+// single. Everything after the sines and cosines is the 64-bit Linux
+// arithmetic, reference or AVX2, chosen on every call.
+#include <cmath>
+
+#include "rotation_common.h"
+#include "rotation_forms.h"
+#include "rotation_table.h"
+
+namespace macos64 {
+
+void trig_sincos(float angle, float *sine, float *cosine) {
+  const double radians = radian_value(angle);
+  *sine = static_cast<float>(std::sin(radians));
+  *cosine = static_cast<float>(std::cos(radians));
+}
+
+void angle_sincos(float angle, float *sine, float *cosine) {
+  if (!rotation_table::lookup(angle, sine, cosine)) trig_sincos(angle, sine, cosine);
+}
+
+void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
+           float phi, char interp, float cx, float cy) {
+  float sin_phi;
+  float cos_phi;
+  trig_sincos(phi, &sin_phi, &cos_phi);
+  linux64::rot2d_turn(input_image, output_image, nx, ny, sin_phi, cos_phi, interp, cx, cy);
+}
+
+void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
+           std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx, float cy,
+           float cz) {
+  Rot3dSines sines;
+  angle_sincos(phi, &sines.sin_phi, &sines.cos_phi);
+  angle_sincos(psi, &sines.sin_psi, &sines.cos_psi);
+  angle_sincos(theta, &sines.sin_theta, &sines.cos_theta);
+  linux64::rot3d_turn(input_image, output_image, nx, ny, nz, sines, interp, cx, cy, cz);
+}
+
+}  // namespace macos64
