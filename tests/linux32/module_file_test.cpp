@@ -1,6 +1,7 @@
 // The built zelrot.mexglx as MATLAB's 32-bit Linux loader sees it, read with
 // readelf and objdump: an ELF32 i386 shared object that needs libmx, libmex
-// and libmat, calls the plain (32-bit) dimension operations, exports exactly
+// and libmat and from them the nine host operations with the plain (32-bit)
+// dimension names, exports exactly
 // mexFunction and mexVersion, both bound to the symbol version MEX, keeps
 // the kernels local, carries no run path and does its arithmetic in the x87
 // unit; and mexVersion's text.
@@ -85,11 +86,16 @@ TEST(Linux32ModuleFile, ExportsMexFunctionAndMexVersionWithVersionMex) {
   }
   std::sort(exported.begin(), exported.end());
   EXPECT_EQ(exported, (std::vector<std::string>{"mexFunction@@MEX FUNC", "mexVersion@@MEX FUNC"}));
-  // The 32-bit interface: the plain dimension operations, not the _700 ones.
-  for (const char *name : {"mxGetNumberOfDimensions", "mxGetDimensions"}) {
-    EXPECT_TRUE(std::find(imported.begin(), imported.end(), name) != imported.end()) << name;
-  }
-  for (const std::string &name : imported) EXPECT_EQ(name.find("_700"), std::string::npos) << name;
+  // Every host operation is named mx... or mex...: exactly the nine the
+  // gateway uses, with the plain (32-bit) dimension names, not the _700 ones.
+  std::vector<std::string> host;
+  for (const std::string &name : imported)
+    if (name.rfind("mx", 0) == 0 || name.rfind("mex", 0) == 0) host.push_back(name);
+  std::sort(host.begin(), host.end());
+  EXPECT_EQ(host, (std::vector<std::string>{"mexErrMsgTxt", "mexPrintf", "mxArrayToString",
+                                            "mxFree", "mxGetData", "mxGetDimensions",
+                                            "mxGetNumberOfDimensions", "mxIsComplex",
+                                            "mxIsSingle"}));
 }
 
 TEST(Linux32ModuleFile, KernelsAreLocal) {
