@@ -13,15 +13,13 @@
 
 namespace x87 {
 
-// Rounds a value held at register precision to single precision. Every
-// rounding to single of the x87 forms goes through here. A conversion to
-// float alone does not always round in x87 code: g++ turns
-// (float)((long double)a * (long double)b) of floats a, b into a float
-// product, and an integer converted to float, into values the register keeps
-// unrounded. A float that has been through memory is rounded, so the value
-// is stored, and the empty asm, which may read and write it there, keeps the
-// compiler from using the unrounded register copy. In SSE code, where a
-// float is always rounded, this costs a store and a load.
+// Rounds to single precision. Every rounding to single of the x87 forms goes
+// through here, because in x87 code a conversion to float alone does not
+// always round: g++ keeps an integer converted to float, and a product of two
+// floats formed in long double and converted back (which it turns into a
+// float product), unrounded in the register. A stored float is rounded; the
+// empty asm, which may read and change the stored copy, makes the compiler
+// store it and load it again. In SSE code this costs a store and a load.
 inline float to_single(long double v) {
   float f = static_cast<float>(v);
   __asm__("" : "+m"(f));
@@ -32,12 +30,15 @@ inline float to_single(long double v) {
 // rounded, truncated toward zero, and that whole number rounded to a float.
 // The truncation is done in long double, never by a conversion to an integer,
 // so no conversion ever sees a value that does not fit. Where the difference
-// fits 32 bits this is exactly the 32-bit truncation converted to float; any
-// other finite difference stands in as its truncation, and a non-finite one
-// (infinite or NaN centre) as 0, as in the 64-bit forms.
+// fits 32 bits this is exactly the 32-bit truncation converted to float (an
+// integer has no sign, so a difference in (-1, 0) gives +0); any other finite
+// difference stands in as its truncation, and a non-finite one (infinite or
+// NaN centre) as 0, as in the 64-bit forms.
 inline float whole_difference(std::int32_t x, float c) {
   const long double d = static_cast<long double>(x) - static_cast<long double>(c);
-  return std::isfinite(d) ? to_single(std::trunc(d)) : 0.0f;
+  if (!std::isfinite(d)) return 0.0f;
+  const long double t = std::trunc(d);
+  return t == 0 ? 0.0f : to_single(t);
 }
 
 // The last index n - 1 of an axis, exact at register precision for every

@@ -15,6 +15,7 @@
 #include "oracle_linux32.h"
 #include "rotation_forms.h"
 #include "rotation_table.h"
+#include "rotation_x87.h"
 #include "support.h"
 
 namespace {
@@ -231,6 +232,34 @@ TEST(Linux32Rot3d, RelativeCoordinateIsTruncatedUnrounded) {
     EXPECT_EQ(bits(reference3(in, v, t)[6]), bits(in[6]));
   }
   EXPECT_TRUE(same_samples(oracle3(in, v, t), out));
+}
+
+// The whole relative coordinate that both 32-bit forms share: truncated
+// unrounded, a whole number without sign, and the stand-ins for differences
+// that have no 32-bit value.
+TEST(X87, WholeDifference) {
+  struct Case {
+    std::int32_t x;
+    float c, dx;
+  };
+  const Case cases[] = {
+      {6, 0x1.000002p0f, 4},  // 6 - (1 + 2^-23) lies just below 5
+      {6, 1, 5},
+      {0, 0.5f, 0.0f},  // -0.5 truncates to +0, not -0
+      {0, -0.0f, 0.0f},
+      {3, 3.75f, 0.0f},
+      {0, 2.5f, -2},
+      {16777217, 0, 16777216},  // 2^24 + 1 as a float
+      {0, -3e9f, 3e9f},         // no 32-bit value: its truncation
+      {2147483647, -1.5f, 2147483648.0f},
+      {0, 1e30f, -1e30f},
+      {0, nan, 0.0f},
+      {5, inf, 0.0f},
+      {5, -inf, 0.0f},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(bits(x87::whole_difference(c.x, c.c)), bits(c.dx)) << c.x << " - " << c.c;
+  }
 }
 
 // A 2-D source coordinate just below a whole number, whose fraction rounds
