@@ -7,6 +7,7 @@
 // each case is a call of linux32::rot2d / rot3d, the emulation that the
 // 64-bit tests check. The cases are made with integer and exact float
 // operations only, so both builds make the same ones.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -62,11 +63,13 @@ class Cases {
     }
     return unit() * 16.0f - 8.0f;
   }
+  // k / 1024 for k in [0, 1024): exact.
+  float fraction() { return static_cast<float>(integer(0, 1023)) * 0x1p-10f; }
   float angle() {
-    const float specials[] = {0.0f,  -0.0f, 30,  45,  60,   90,    120,   180,    270,
-                              330,   360,   -90, 450, 37,   75,    1e30f, -1e30f, 1e-30f,
-                              6e-8f, 0x1.e00002p4f, nan, inf,  -inf};
-    if (next() % 5 < 2) return unit() * 1024.0f - 512.0f;  // exact
+    const float specials[] = {0.0f,  -0.0f, 30,  45,  60,    90,     120,    180,
+                              270,   330,   360, -90, 450,   37,     75,     1e30f,
+                              -1e30f, 1e-30f, 6e-8f, 0x1.e00002p4f, nan, inf, -inf};
+    if (next() % 5 < 3) return unit() * 1024.0f - 512.0f;  // exact
     return specials[next() % (sizeof specials / sizeof specials[0])];
   }
   float centre(int32_t n) {
@@ -74,25 +77,23 @@ class Cases {
     switch (integer(0, 9)) {
       case 0:
       case 1:
-        return whole;
       case 2:
-        return whole + 0.5f;
+        return whole;
       case 3:
-        return unit() * 32.0f - 4.0f;  // fractional, exact
+        return whole + 0.5f;
       case 4:
-        return from_bits(bits(whole) + (next() % 2 == 0 ? 1 : -1));  // just off a whole number
       case 5:
+      case 6:
+        return whole + fraction();  // exact
+      case 7:
+        return std::nextafter(whole, next() % 2 == 0 ? inf : -inf);  // just off a whole number
+      case 8:
         return 0x1.000002p0f;  // 1 + 2^-23
-      case 6: {
-        const float far[] = {1000.25f, -1000.0f, 1e5f, -3e7f, 1e30f, -1e30f, 3e38f};
-        return far[next() % 7];
+      default: {
+        const float far[] = {1000.25f, -1000.0f, 1e5f, -3e7f, 1e30f, -1e30f, 3e38f,
+                             nan,      inf,      -inf};
+        return far[next() % 10];
       }
-      case 7: {
-        const float non_finite[] = {nan, inf, -inf};
-        return next() % 4 == 0 ? non_finite[next() % 3] : whole;
-      }
-      default:
-        return unit() * 16.0f;
     }
   }
 
@@ -152,7 +153,7 @@ bool turn(const Case &c, std::vector<float> &out) {
 std::vector<Case> fixed_cases() {
   std::vector<Case> cases;
   Cases random;
-  for (int k = 0; k < 400; ++k) {
+  for (int k = 0; k < 1000; ++k) {
     Case c;
     const bool volume = k % 2 == 1;
     const int32_t max_size = volume ? 12 : 20;
