@@ -6,6 +6,10 @@ if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
   message(FATAL_ERROR "linux-i386: configure with --toolchain cmake/toolchains/linux-i386.cmake")
 endif()
 
+# The x87 form's integer parts use lrint, which without errno handling is one
+# instruction; -fno-math-errno changes no result.
+set_source_files_properties(src/rotation_linux32.cpp PROPERTIES COMPILE_OPTIONS -fno-math-errno)
+
 # The stand-in host: libmx, libmex, libmat with the plain (32-bit) dimension
 # names, and the loader.
 add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/mexhost ${CMAKE_BINARY_DIR}/mexhost)

@@ -62,8 +62,8 @@ inline float rot2d_sample(const float *in, int32_t nx, int32_t ny, real lastx, r
   if (sy < 0 || sy > lasty) return 0.0f;
   if (std::isnan(sx) || std::isnan(sy)) return not_a_number;
 
-  const int32_t ix = static_cast<int32_t>(sx);
-  const int32_t iy = static_cast<int32_t>(sy);
+  const int32_t ix = x87::integer_part(sx);
+  const int32_t iy = x87::integer_part(sy);
   // Never taken: the unrounded coordinate was tested against the exact last
   // index, so on an axis of any 32-bit length the integer part lies inside.
   // Kept so that no read rests on that alone.
@@ -126,9 +126,9 @@ inline float rot3d_sample(const float *in, int32_t nx, int32_t ny, int32_t nz, i
   if (sz < 0 || sz > lastz) return 0.0f;
   if (std::isnan(sx) || std::isnan(sy) || std::isnan(sz)) return not_a_number;
 
-  const int32_t ix = static_cast<int32_t>(sx);
-  const int32_t iy = static_cast<int32_t>(sy);
-  const int32_t iz = static_cast<int32_t>(sz);
+  const int32_t ix = x87::integer_part(sx);
+  const int32_t iy = x87::integer_part(sy);
+  const int32_t iz = x87::integer_part(sz);
   // Never taken (see rot2d_sample).
   if (ix > nx - 1 || iy > ny - 1 || iz > nz - 1) return 0.0f;
   const real ux = sx - static_cast<real>(ix);  // the unrounded fractions

@@ -41,6 +41,19 @@ inline float whole_difference(std::int32_t x, float c) {
   return t == 0 ? 0.0f : to_single(t);
 }
 
+// The integer part of a source coordinate s, 0 <= s <= 2^31 - 2 and not
+// NaN: s truncated toward zero, which here is its floor. lrint rounds it to a
+// whole number (in any rounding mode the floor or the one above), and a step
+// down undoes rounding up. The result is that of a conversion, without the
+// two loads of the x87 control word with which a conversion switches to
+// truncation; those make the 3-D kernel about three times slower in the
+// 32-bit module. Compiled with -fno-math-errno, lrint is one fistp.
+inline std::int32_t integer_part(long double s) {
+  std::int32_t i = static_cast<std::int32_t>(std::lrint(s));
+  if (static_cast<long double>(i) > s) --i;
+  return i;
+}
+
 // The last index n - 1 of an axis, exact at register precision for every
 // 32-bit size (and free of integer overflow).
 inline long double last_index(std::int32_t n) { return static_cast<long double>(n) - 1.0L; }
