@@ -54,3 +54,8 @@ endif()
 enable_testing()
 include(GoogleTest)
 add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/tests/linux32 ${CMAKE_BINARY_DIR}/tests/linux32)
+
+# Speed of the 32-bit kernels (not a test): build-linux-i386/zelrot_speed_i386.
+add_executable(zelrot_speed_i386 bench/linux32_speed.cpp)
+target_link_libraries(zelrot_speed_i386 PRIVATE zelrot_kernels)
+set_target_properties(zelrot_speed_i386 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
