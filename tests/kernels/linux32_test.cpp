@@ -14,7 +14,6 @@
 
 #include "oracle_linux32.h"
 #include "rotation_forms.h"
-#include "rotation_table.h"
 #include "rotation_x87.h"
 #include "support.h"
 
@@ -131,15 +130,24 @@ TEST(Linux32Angles, MatchOracle) {
   }
 }
 
-// The table this form fills at run time from sqrt holds the written values.
+// The table this form fills at run time from sqrt holds the written values,
+// bit for bit: sqrt(3)/2 and sqrt(2)/2 as the floats 0x3f5db3d7 and
+// 0x3f3504f3.
 TEST(Linux32Angles, TableFilledAtRunTimeIsTheWrittenTable) {
-  for (int row = 0; row < rotation_table::rows; ++row) {
-    SCOPED_TRACE(rotation_table::angle[row]);
-    float s = 7, c = 7;
-    linux32::angle_sincos(rotation_table::angle[row], &s, &c);
-    EXPECT_EQ(bits(s), bits(rotation_table::sine[row]));
-    EXPECT_EQ(bits(c), bits(rotation_table::cosine[row]));
+  const float angles[] = {0, 30, 45, 60, 90, 120, 135, 150, 180, 210, 225, 240, 270, 300, 315, 330};
+  for (float angle : angles) {
+    SCOPED_TRACE(angle);
+    float s = 7, c = 7, os = 8, oc = 8;
+    linux32::angle_sincos(angle, &s, &c);
+    oracle_linux32::angle_sincos(angle, &os, &oc);
+    EXPECT_EQ(bits(s), bits(os));
+    EXPECT_EQ(bits(c), bits(oc));
   }
+  float s, c;
+  linux32::angle_sincos(30, &s, &c);
+  EXPECT_EQ(bits(c), 0x3f5db3d7u);
+  linux32::angle_sincos(45, &s, &c);
+  EXPECT_EQ(bits(s), 0x3f3504f3u);
 }
 
 // 90 degrees: the trigonometric path gives the cosine of pi/2 rounded to
