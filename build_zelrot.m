@@ -1,14 +1,21 @@
-function module = build_zelrot(outdir)
+function varargout = build_zelrot(outdir)
 %BUILD_ZELROT  Build the zelrot module with this host's own mex command.
 %   BUILD_ZELROT builds the module into the folder that holds this file, next
 %   to zelrot.m: zelrot.mex in GNU Octave, zelrot.<mexext> in MATLAB
 %   (zelrot.mexa64 on 64-bit Linux).
 %
 %   BUILD_ZELROT(OUTDIR) builds it into the folder OUTDIR instead (created if
-%   needed) and copies zelrot.m there too, so that OUTDIR alone on the path
-%   gives both the function and its help.
+%   needed) and copies zelrot.m, zelrot_rotate.m and Contents.m there too, so
+%   that OUTDIR alone on the path gives the functions and their help. Keep it
+%   on the path with addpath(OUTDIR) and savepath.
 %
 %   MODULE = BUILD_ZELROT(...) returns the full name of the built module.
+%
+%   Folder names may hold spaces and characters that mean something to a
+%   shell ($, quotes, &, ; ...): the compiler only ever sees plain relative
+%   names. The sources are copied into a fresh temporary folder, the module
+%   is built there, and the files are copied byte for byte into OUTDIR. The
+%   temporary folder is removed afterwards, also when the build fails.
 %
 %   Flags. Results are fixed to the bit only when every single-precision
 %   product and sum is rounded on its own, so the compiler must not fuse a
@@ -22,72 +29,182 @@ function module = build_zelrot(outdir)
 %       with 32-bit dimensions) and CXXFLAGS='$CXXFLAGS -std=c++17
 %       -ffp-contract=off'; with Microsoft's compiler on Windows,
 %       COMPFLAGS='$COMPFLAGS /std:c++17 /fp:precise' instead.
+%
+%   See also ZELROT, ZELROT_ROTATE.
 
   root = fileparts(mfilename('fullpath'));
   if nargin < 1 || isempty(outdir)
     outdir = root;
   end
+  outdir = absolute_folder(outdir);
   if ~exist(outdir, 'dir')
     [ok, msg] = mkdir(outdir);
     if ~ok
       error('build_zelrot: cannot create folder %s: %s', outdir, msg);
     end
   end
-  % The gateway and every form of the kernels; each platform's build binds
-  % the entry points to its own form (rotation_entry.cpp).
-  kernels = dir(fullfile(root, 'src', 'rotation*.cpp'));
-  sources = fullfile(root, 'src', [{'zelrot.cpp'}, sort({kernels.name})]);
+
+  % The gateway and every form of the kernels, with every header; each
+  % platform's build binds the entry points to its own form
+  % (rotation_entry.cpp).
+  srcdir = fullfile(root, 'src');
+  names = folder_files(srcdir);
+  kernels = sort(names(~cellfun(@isempty, regexp(names, '^rotation.*\.cpp$', 'once'))));
+  headers = names(~cellfun(@isempty, regexp(names, '\.h$', 'once')));
+  if ~any(strcmp(names, 'zelrot.cpp')) || isempty(kernels)
+    error('build_zelrot: no module sources in %s', srcdir);
+  end
+  sources = [{'zelrot.cpp'}, kernels];
 
   % A module already loaded from an earlier build would keep running the old code.
   clear('zelrot');
 
   is_octave = exist('OCTAVE_VERSION', 'builtin') > 0;
   if is_octave
-    module = fullfile(outdir, 'zelrot.mex');
-    saved = getenv('CXXFLAGS');
+    name = 'zelrot.mex';
+  else
+    name = ['zelrot.' mexext];
+  end
+  module = fullfile(outdir, name);
+
+  % The build runs in a fresh folder of its own, on copies of the sources
+  % under plain names, so no folder name of the user's reaches a command line.
+  work = tempname(tempdir);
+  [ok, msg] = mkdir(fullfile(work, 'src'));
+  if ~ok
+    error('build_zelrot: cannot create the build folder %s: %s', work, msg);
+  end
+  here = pwd;
+  cleanup = onCleanup(@() leave_build(here, work, is_octave));
+  for f = [sources, headers]
+    copy_bytes(fullfile(srcdir, f{1}), fullfile(work, 'src', f{1}));
+  end
+  cd(work);
+  relative = strcat('src/', sources);
+
+  if is_octave
+    % mkoctfile writes its object files under the temporary folder and names
+    % them on command lines: a relative one inside the build folder keeps
+    % those names plain too. The compiler gets Octave's own CXXFLAGS and ours.
+    variables = {'CXXFLAGS', 'TMPDIR', 'TMP', 'TEMP'};
+    saved = cellfun(@getenv, variables, 'UniformOutput', false);
     unsetenv('CXXFLAGS');
     base = mkoctfile('-p', 'CXXFLAGS');
+    mkdir(fullfile(work, 'tmp'));
     setenv('CXXFLAGS', [strtrim(base) ' -std=c++17 -ffp-contract=off']);
+    for v = variables(2:end)
+      setenv(v{1}, 'tmp');
+    end
     try
-      mex('-o', module, sources{:});
+      mex('-o', name, relative{:});
     catch err
-      restore_cxxflags(saved);
+      restore_environment(variables, saved);
       rethrow(err);
     end
-    restore_cxxflags(saved);
+    restore_environment(variables, saved);
   else
-    module = fullfile(outdir, ['zelrot.' mexext]);
     if ispc
       flags = {'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise', ...
                'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off'};
     else
       flags = {'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off'};
     end
-    mex('-compatibleArrayDims', flags{:}, '-outdir', outdir, '-output', 'zelrot', sources{:});
+    mex('-compatibleArrayDims', flags{:}, '-output', 'zelrot', relative{:});
   end
+  cd(here);
 
-  here = fullfile(root, 'zelrot.m');
-  there = fullfile(outdir, 'zelrot.m');
-  if ~strcmp(canonical(here), canonical(there))
-    copyfile(here, there);
+  % A new file rather than one rewritten in place: a process that still maps
+  % the old module keeps its copy intact.
+  if exist(module, 'file') && is_octave
+    unlink(module);
+  end
+  copy_bytes(fullfile(work, name), module);
+
+  if ~same_folder(root, outdir)
+    for f = {'zelrot.m', 'zelrot_rotate.m', 'Contents.m'}
+      if exist(fullfile(root, f{1}), 'file')
+        copy_bytes(fullfile(root, f{1}), fullfile(outdir, f{1}));
+      end
+    end
   end
   fprintf('build_zelrot: built %s\n', module);
-end
-
-function restore_cxxflags(saved)
-  if isempty(saved)
-    unsetenv('CXXFLAGS');
-  else
-    setenv('CXXFLAGS', saved);
+  if nargout > 0
+    varargout{1} = module;
   end
 end
 
-function name = canonical(name)
-  % The same file reached by two spellings of its folder counts as one.
-  [folder, base, ext] = fileparts(name);
-  here = pwd;
-  cd(folder);
-  folder = pwd;
+function restore_environment(names, saved)
+  for i = 1:numel(names)
+    if isempty(saved{i})
+      unsetenv(names{i});
+    else
+      setenv(names{i}, saved{i});
+    end
+  end
+end
+
+% Back to the caller's folder and the build folder removed, whatever happened.
+function leave_build(here, work, is_octave)
   cd(here);
-  name = fullfile(folder, [base ext]);
+  if exist(work, 'dir')
+    if is_octave
+      old = confirm_recursive_rmdir(false);
+      rmdir(work, 's');
+      confirm_recursive_rmdir(old);
+    else
+      rmdir(work, 's');
+    end
+  end
+end
+
+% The names of the files in a folder. Octave's dir() treats the name as a
+% pattern, so a folder called "a[1]" would not be found: readdir takes it as is.
+function names = folder_files(folder)
+  if exist('OCTAVE_VERSION', 'builtin') > 0
+    names = readdir(folder)';
+    names = names(cellfun(@(n) ~isfolder(fullfile(folder, n)), names));
+  else
+    entries = dir(folder);
+    names = {entries(~[entries.isdir]).name};
+  end
+end
+
+% A copy that no shell or pattern matching sees: Octave's copyfile hands the
+% names to cp through the shell.
+function copy_bytes(from, to)
+  [in, msg] = fopen(from, 'r');
+  if in < 0
+    error('build_zelrot: cannot read %s: %s', from, msg);
+  end
+  data = fread(in, Inf, '*uint8');
+  fclose(in);
+  [out, msg] = fopen(to, 'w');
+  if out < 0
+    error('build_zelrot: cannot write %s: %s', to, msg);
+  end
+  count = fwrite(out, data, 'uint8');
+  status = fclose(out);
+  if count ~= numel(data) || status ~= 0
+    error('build_zelrot: cannot write %s', to);
+  end
+end
+
+% A relative folder taken from the current one, so that the module's name
+% stays right after the build has changed folders. A leading ~ is the home
+% folder to the hosts' file functions, so such a name is already absolute.
+function folder = absolute_folder(folder)
+  if isempty(regexp(folder, '^([\\/~]|[A-Za-z]:)', 'once'))
+    folder = fullfile(pwd, folder);
+  end
+end
+
+% The same folder reached by two spellings counts as one.
+function same = same_folder(a, b)
+  here = pwd;
+  cd(a);
+  a = pwd;
+  cd(b);
+  b = pwd;
+  cd(here);
+  same = strcmp(a, b);
 end

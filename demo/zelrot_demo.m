@@ -1,6 +1,7 @@
 function zelrot_demo(outdir)
 %ZELROT_DEMO  Rotate a synthetic image and a synthetic volume; write pictures.
-%   ZELROT_DEMO(OUTDIR) needs the built module on the path (build_zelrot).
+%   ZELROT_DEMO(OUTDIR) needs the built module and zelrot_rotate on the path
+%   (build_zelrot).
 %   It makes a 2-D test image and a 3-D phantom in code, rotates them, and
 %   writes PNG pictures with input and output side by side into OUTDIR
 %   (default 'demo-output'). It prints the sizes and the time per call.
@@ -23,14 +24,12 @@ end
 function demo_image(outdir)
   n = 256;
   img = test_image(n);
-  centre = single([(n - 1) / 2, (n - 1) / 2]);
+  % zelrot_rotate turns an image about its middle, (n - 1) / 2.
   angles = [30 90 -45];
   panels = {img};
-  printf('\n2-D image: %d x %d single, centre [%g %g]\n', n, n, centre);
+  printf('\n2-D image: %d x %d single, centre [%g %g]\n', n, n, (n - 1) / 2, (n - 1) / 2);
   for phi = angles
-    out = zeros(size(img), 'single');
-    zelrot(img, out, single(phi), 'linear', centre);
-    panels{end + 1} = out;
+    panels{end + 1} = zelrot_rotate(img, phi);
     printf('  phi = %4g degrees\n', phi);
   end
   name = fullfile(outdir, 'image_rotations.png');
@@ -41,20 +40,22 @@ function demo_image(outdir)
   out = zeros(size(big), 'single');
   t = time_call(@() zelrot(big, out, single(30), 'linear', single([511.5 511.5])), 20);
   printf('  time per call, 1024 x 1024, phi = 30: %.2f ms\n', 1e3 * t);
+  t = time_call(@() zelrot_rotate(big, 30), 20);
+  printf('  the same with zelrot_rotate, a new output each call: %.2f ms\n', 1e3 * t);
 end
 
 function demo_volume(outdir)
   n = 128;
   vol = phantom3(n);
-  % A whole-numbered centre: the 3-D kernel counts relative positions in whole
-  % samples, so a centre of 63.5 would shift the volume by half a sample.
+  % A whole-numbered centre, zelrot_rotate's default floor(n / 2): the 3-D
+  % kernel counts relative positions in whole samples, so a centre of 63.5
+  % would shift the volume by half a sample.
   centre = single([64 64 64]);
   triples = [30 0 0; 0 0 90; 30 60 45];
   printf('\n3-D volume: %d x %d x %d single, centre [%g %g %g]\n', n, n, n, centre);
   for k = 1:rows(triples)
     a = triples(k, :);
-    out = zeros(size(vol), 'single');
-    zelrot(vol, out, single(a), 'linear', centre);
+    out = zelrot_rotate(vol, a);
     name = fullfile(outdir, sprintf('volume_phi%d_psi%d_theta%d.png', a));
     % Shown twice the size, each sample as a 2 x 2 block.
     imwrite(to_uint8(kron(slices_picture(vol, out, centre + 1), ones(2))), name);

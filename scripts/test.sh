@@ -16,6 +16,7 @@ ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 # The other platforms' modules, each in its own tree (scripts/test-<platform>.sh).
 scripts/test-macos-x86_64.sh
+scripts/test-windows-i386.sh
 scripts/test-linux-i386.sh
 
 echo "test: all tests passed"

@@ -51,9 +51,14 @@ void mexErrMsgTxt(const char *message) __attribute__((noreturn));
 int mexPrintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 /* The entry point every module defines. Declared visible here so that a
- * module built with hidden visibility still exports it. */
-__attribute__((visibility("default"))) void mexFunction(int nlhs, mxArray *plhs[], int nrhs,
-                                                        const mxArray *prhs[]);
+ * module built with hidden visibility still exports it; a Windows module
+ * exports it through its .def file. */
+#if defined(_WIN32)
+#define MEXHOST_ENTRY_EXPORT
+#else
+#define MEXHOST_ENTRY_EXPORT __attribute__((visibility("default")))
+#endif
+MEXHOST_ENTRY_EXPORT void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 
 #ifdef __cplusplus
 }

@@ -63,8 +63,10 @@ CallResult call_gateway(Gateway gateway, int nlhs, mxArray *plhs[], int nrhs,
                         const mxArray *prhs[]);
 
 // The loader (static library mexhost_loader): opens a built module with
-// dlopen(RTLD_NOW | RTLD_LOCAL) and finds mexFunction in it with dlsym. Throws
-// std::runtime_error with the loader's message when either fails.
+// dlopen(RTLD_NOW | RTLD_LOCAL) and finds mexFunction in it with dlsym; on
+// Windows with LoadLibrary, after checking that every function the module
+// imports is there, and GetProcAddress. Throws std::runtime_error with the
+// loader's message when any of that fails.
 class Module {
  public:
   explicit Module(const std::string &path);

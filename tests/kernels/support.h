@@ -4,8 +4,18 @@
 #define ZELROT_TESTS_SUPPORT_H
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// Old segment qualifiers that windows.h still defines as macros.
+#undef far
+#undef near
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cmath>
 #include <cstddef>
@@ -167,20 +177,17 @@ class GuardedSamples {
   enum Side { guard_after, guard_before };
 
   GuardedSamples(const std::vector<float> &values, Side side) : size_(values.size()) {
-    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t page = page_size();
     const std::size_t bytes = size_ * sizeof(float);
     const std::size_t data_pages = bytes / page + 1;
     length_ = (data_pages + 1) * page;
-    void *mapped =
-        mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) throw std::runtime_error("mmap failed");
-    base_ = static_cast<char *>(mapped);
+    base_ = static_cast<char *>(map_pages(length_));
     char *guard = side == guard_after ? base_ + data_pages * page : base_;
-    if (mprotect(guard, page, PROT_NONE) != 0) throw std::runtime_error("mprotect failed");
+    forbid_page(guard, page);
     data_ = reinterpret_cast<float *>(side == guard_after ? guard - bytes : base_ + page);
     if (size_ > 0) std::memcpy(data_, values.data(), bytes);
   }
-  ~GuardedSamples() { munmap(base_, length_); }
+  ~GuardedSamples() { unmap_pages(base_, length_); }
   GuardedSamples(const GuardedSamples &) = delete;
   GuardedSamples &operator=(const GuardedSamples &) = delete;
 
@@ -188,6 +195,37 @@ class GuardedSamples {
   std::vector<float> values() const { return std::vector<float>(data_, data_ + size_); }
 
  private:
+#ifdef _WIN32
+  static std::size_t page_size() {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwPageSize;
+  }
+  static void *map_pages(std::size_t length) {
+    void *mapped = VirtualAlloc(nullptr, length, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (mapped == nullptr) throw std::runtime_error("VirtualAlloc failed");
+    return mapped;
+  }
+  static void forbid_page(char *page_start, std::size_t page) {
+    DWORD old;
+    if (!VirtualProtect(page_start, page, PAGE_NOACCESS, &old))
+      throw std::runtime_error("VirtualProtect failed");
+  }
+  static void unmap_pages(char *base, std::size_t) { VirtualFree(base, 0, MEM_RELEASE); }
+#else
+  static std::size_t page_size() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+  static void *map_pages(std::size_t length) {
+    void *mapped =
+        mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::runtime_error("mmap failed");
+    return mapped;
+  }
+  static void forbid_page(char *page_start, std::size_t page) {
+    if (mprotect(page_start, page, PROT_NONE) != 0) throw std::runtime_error("mprotect failed");
+  }
+  static void unmap_pages(char *base, std::size_t length) { munmap(base, length); }
+#endif
+
   std::size_t size_, length_;
   char *base_;
   float *data_;

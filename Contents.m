@@ -1,0 +1,12 @@
+% zelrot: bit-reproducible rotation of single-precision images and volumes
+% Version 1.0.0 22-Dec-2026
+%
+% Rotation
+%   zelrot_rotate - Rotate an image or a volume; the result is a new array.
+%   zelrot        - Rotate in place into an output array you allocate (the
+%                   compiled module; "help zelrot" gives the full call).
+%
+% Building
+%   build_zelrot  - Build the module with this host's own mex command.
+%
+% Licensed under the BSD 3-Clause License (LICENSE).

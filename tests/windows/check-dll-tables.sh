@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# check-dll-tables.sh OBJDUMP DLL: reads a built zelrot.dll with MinGW's
+# objdump -p, as a Windows loader sees it, and checks that it is a PE32 i386
+# DLL that
+#   - exports exactly one function, mexFunction, by name, as ordinal 1;
+#   - imports the host operations by name from libmx.dll and libmex.dll, and
+#     nothing from any DLL but those, libmat.dll and Windows' own (KERNEL32,
+#     msvcrt): no GCC, C++ or thread runtime DLL.
+set -euo pipefail
+objdump=$1
+dll=$2
+
+failures=0
+fail() {
+  echo "check-dll-tables: $*" >&2
+  failures=$((failures + 1))
+}
+
+header=$("$objdump" -f "$dll")
+grep -q 'file format pei-i386' <<<"$header" || fail "not a PE32 i386 image: $header"
+tables=$("$objdump" -p "$dll")
+grep -q $'^\tDLL$' <<<"$tables" || fail "not marked as a DLL"
+grep -q $'^Magic\t*010b\t(PE32)$' <<<"$tables" || fail "not a PE32 image"
+
+# Exports: the address table (ordinals) and the name table.
+ordinals=$(awk '/^Export Address Table -- Ordinal Base/ {on = 1; next}
+                on && /^\t\[/ {print; next}
+                on && !/^\t\[/ && NF > 0 {on = 0}' <<<"$tables")
+names=$(awk '/^\[Ordinal\/Name Pointer\] Table/ {on = 1; next}
+             on && /^\t\[/ {print $NF; next}
+             on && NF == 0 {on = 0}' <<<"$tables")
+grep -q '^Ordinal Base[[:space:]]*1$' <<<"$tables" || fail "ordinal base is not 1"
+[[ $(grep -c . <<<"$ordinals") == 1 ]] || fail "not exactly one exported address: $ordinals"
+grep -q '+base\[   1\]' <<<"$ordinals" || fail "the export is not ordinal 1: $ordinals"
+[[ $names == mexFunction ]] || fail "exported names are not just mexFunction: $names"
+
+# Imports: "DLL Name: X", then one line per function (vma, hint, name).
+imports=$(awk '/^The Import Tables/ {on = 1}
+               /^The Export Tables/ || /^PE File Base Relocations/ {on = 0}
+               on && /DLL Name:/ {dll = $3; print dll " -"; next}
+               on && dll != "" && /^\t[0-9a-f]+\t/ {print dll " " $NF}' <<<"$tables")
+allowed='^(KERNEL32\.dll|msvcrt\.dll|libmx\.dll|libmex\.dll|libmat\.dll)$'
+dlls=$(awk '$2 == "-" {print $1}' <<<"$imports")
+while read -r name; do
+  [[ -z $name ]] && continue
+  [[ $name =~ $allowed ]] || fail "imports from $name"
+done <<<"$dlls"
+
+host_imports=$(awk '$2 != "-" && ($1 == "libmx.dll" || $1 == "libmex.dll")' <<<"$imports" | sort)
+expected=$(sort <<'LIST'
+libmex.dll mexErrMsgTxt
+libmex.dll mexPrintf
+libmx.dll mxArrayToString
+libmx.dll mxGetData
+libmx.dll mxGetDimensions
+libmx.dll mxFree
+libmx.dll mxGetNumberOfDimensions
+libmx.dll mxIsComplex
+libmx.dll mxIsSingle
+LIST
+)
+[[ $host_imports == "$expected" ]] ||
+  fail "host operations imported:"$'\n'"$host_imports"$'\n'"expected:"$'\n'"$expected"
+
+if ((failures > 0)); then
+  echo "check-dll-tables: $dll: $failures problem(s)" >&2
+  exit 1
+fi
+echo "check-dll-tables: $dll: one export (mexFunction @1); imports only from" $dlls
