@@ -1,0 +1,476 @@
+// The 32-bit Linux form (linux32::) against its own oracle, bit for bit, and
+// the worked points where its x87 arithmetic parts from the reference form,
+// or must not. The same file runs in the 64-bit test binary, where linux32::
+// is an emulation, and in the i386 tree, where it is what zelrot.mexglx runs.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "oracle_linux32.h"
+#include "rotation_forms.h"
+#include "rotation_x87.h"
+#include "support.h"
+
+namespace {
+
+using std::int32_t;
+using support::bits;
+using support::inf;
+using support::nan;
+using support::same_samples;
+
+// The reference form is the single-precision arithmetic only where float
+// expressions are evaluated in single precision (SSE). In the i386 tree it is
+// compiled for the x87 unit, and only its exact cases still hold.
+constexpr bool reference_is_single_precision = FLT_EVAL_METHOD == 0;
+
+struct Size3 {
+  int32_t nx, ny, nz;
+  std::size_t size() const { return static_cast<std::size_t>(nx) * ny * nz; }
+};
+
+struct Turn3 {
+  float phi, psi, theta, cx, cy, cz;
+};
+
+std::string describe(int32_t nx, int32_t ny, float phi, float cx, float cy) {
+  std::ostringstream text;
+  text.precision(9);
+  text << "nx " << nx << " ny " << ny << " phi " << phi << " centre (" << cx << ", " << cy << ")";
+  return text.str();
+}
+
+std::string describe(const Size3 &v, const Turn3 &t) {
+  std::ostringstream text;
+  text.precision(9);
+  text << "size " << v.nx << "x" << v.ny << "x" << v.nz << " angles (" << t.phi << ", " << t.psi
+       << ", " << t.theta << ") centre (" << t.cx << ", " << t.cy << ", " << t.cz << ")";
+  return text.str();
+}
+
+std::vector<float> turn2(const std::vector<float> &in, int32_t nx, int32_t ny, float phi, float cx,
+                         float cy) {
+  std::vector<float> out(in.size(), support::untouched);
+  linux32::rot2d(in.data(), out.data(), nx, ny, phi, 'l', cx, cy);
+  return out;
+}
+
+std::vector<float> oracle2(const std::vector<float> &in, int32_t nx, int32_t ny, float phi,
+                           float cx, float cy) {
+  std::vector<float> out(in.size(), support::untouched);
+  oracle_linux32::rot2d(in.data(), out.data(), nx, ny, phi, 'l', cx, cy);
+  return out;
+}
+
+std::vector<float> reference2(const std::vector<float> &in, int32_t nx, int32_t ny, float phi,
+                              float cx, float cy) {
+  std::vector<float> out(in.size(), support::untouched);
+  linux64::rot2d_reference(in.data(), out.data(), nx, ny, phi, 'l', cx, cy);
+  return out;
+}
+
+std::vector<float> turn3(const std::vector<float> &in, const Size3 &v, const Turn3 &t) {
+  std::vector<float> out(in.size(), support::untouched);
+  linux32::rot3d(in.data(), out.data(), v.nx, v.ny, v.nz, t.phi, t.psi, t.theta, 'l', t.cx, t.cy,
+                 t.cz);
+  return out;
+}
+
+std::vector<float> oracle3(const std::vector<float> &in, const Size3 &v, const Turn3 &t) {
+  std::vector<float> out(in.size(), support::untouched);
+  oracle_linux32::rot3d(in.data(), out.data(), v.nx, v.ny, v.nz, t.phi, t.psi, t.theta, 'l', t.cx,
+                        t.cy, t.cz);
+  return out;
+}
+
+std::vector<float> reference3(const std::vector<float> &in, const Size3 &v, const Turn3 &t) {
+  std::vector<float> out(in.size(), support::untouched);
+  linux64::rot3d_reference(in.data(), out.data(), v.nx, v.ny, v.nz, t.phi, t.psi, t.theta, 'l',
+                           t.cx, t.cy, t.cz);
+  return out;
+}
+
+int32_t axis_size(support::Random &random, int32_t max_size) {
+  return static_cast<int32_t>(support::random_size(random, max_size));
+}
+
+Turn3 random_turn(support::Random &random, const Size3 &v) {
+  return {support::random_angle(random),
+          support::random_angle(random),
+          random.chance(0.3) ? 0.0f : support::random_angle(random),
+          support::random_centre(random, v.nx),
+          support::random_centre(random, v.ny),
+          support::random_centre(random, v.nz)};
+}
+
+// ---------------------------------------------------------------------------
+// Against the oracle.
+
+TEST(Linux32Angles, MatchOracle) {
+  support::Random random(0x32a);
+  std::vector<float> angles = {0,    -0.0f, 30,   45,   60,    90,   180,  270,  330,   360,
+                               -90,  450,   37,   75,   1e30f, -1e30f, 1e-30f, 0x1.e00002p4f,
+                               nan,  inf,   -inf, 12.5f};
+  for (int i = 0; i < 2000; ++i) angles.push_back(static_cast<float>(random.uniform(-1e4, 1e4)));
+  for (float angle : angles) {
+    SCOPED_TRACE(angle);
+    float s, c, os, oc;
+    linux32::trig_sincos(angle, &s, &c);
+    oracle_linux32::trig_sincos(angle, &os, &oc);
+    ASSERT_TRUE(support::same_sample(os, s) && support::same_sample(oc, c));
+    linux32::angle_sincos(angle, &s, &c);
+    oracle_linux32::angle_sincos(angle, &os, &oc);
+    ASSERT_TRUE(support::same_sample(os, s) && support::same_sample(oc, c));
+  }
+}
+
+// The table this form fills at run time from sqrt holds the written values,
+// bit for bit: sqrt(3)/2 and sqrt(2)/2 as the floats 0x3f5db3d7 and
+// 0x3f3504f3.
+TEST(Linux32Angles, TableFilledAtRunTimeIsTheWrittenTable) {
+  const float angles[] = {0, 30, 45, 60, 90, 120, 135, 150, 180, 210, 225, 240, 270, 300, 315, 330};
+  for (float angle : angles) {
+    SCOPED_TRACE(angle);
+    float s = 7, c = 7, os = 8, oc = 8;
+    linux32::angle_sincos(angle, &s, &c);
+    oracle_linux32::angle_sincos(angle, &os, &oc);
+    EXPECT_EQ(bits(s), bits(os));
+    EXPECT_EQ(bits(c), bits(oc));
+  }
+  float s, c;
+  linux32::angle_sincos(30, &s, &c);
+  EXPECT_EQ(bits(c), 0x3f5db3d7u);
+  linux32::angle_sincos(45, &s, &c);
+  EXPECT_EQ(bits(s), 0x3f3504f3u);
+}
+
+// 90 degrees: the trigonometric path gives the cosine of pi/2 rounded to
+// single, about -4.37e-8, the same bits as the reference form; the table
+// gives exactly (1, +0).
+TEST(Linux32Angles, NinetyDegrees) {
+  float s, c, rs, rc;
+  linux32::trig_sincos(90.0f, &s, &c);
+  linux64::trig_sincos(90.0f, &rs, &rc);
+  EXPECT_EQ(s, 1.0f);
+  EXPECT_FLOAT_EQ(c, -4.37113883e-8f);
+  EXPECT_EQ(bits(s), bits(rs));
+  EXPECT_EQ(bits(c), bits(rc));
+  float os, oc;
+  oracle_linux32::trig_sincos(90.0f, &os, &oc);
+  EXPECT_EQ(bits(c), bits(oc));
+  linux32::angle_sincos(90.0f, &s, &c);
+  EXPECT_EQ(bits(s), bits(1.0f));
+  EXPECT_EQ(bits(c), 0u);
+}
+
+TEST(Linux32Rot2d, MatchesOracleOnRandomCases) {
+  support::Random random(0x322d);
+  for (int trial = 0; trial < 2000; ++trial) {
+    const int32_t nx = axis_size(random, 20);
+    const int32_t ny = axis_size(random, 20);
+    const float phi = support::random_angle(random);
+    const float cx = support::random_centre(random, nx);
+    const float cy = support::random_centre(random, ny);
+    const std::vector<float> in =
+        support::random_samples(random, static_cast<std::size_t>(nx) * ny, 0.03);
+    ASSERT_TRUE(same_samples(oracle2(in, nx, ny, phi, cx, cy), turn2(in, nx, ny, phi, cx, cy)))
+        << "trial " << trial << ": " << describe(nx, ny, phi, cx, cy);
+  }
+}
+
+TEST(Linux32Rot3d, MatchesOracleOnRandomCases) {
+  support::Random random(0x323d);
+  for (int trial = 0; trial < 1500; ++trial) {
+    const Size3 v{axis_size(random, 20), axis_size(random, 20), axis_size(random, 20)};
+    const Turn3 t = random_turn(random, v);
+    const std::vector<float> in = support::random_samples(random, v.size(), 0.02);
+    ASSERT_TRUE(same_samples(oracle3(in, v, t), turn3(in, v, t)))
+        << "trial " << trial << ": " << describe(v, t);
+  }
+}
+
+// Random cases with the input and the output each against an inaccessible
+// page on either side: any access outside them faults.
+TEST(Linux32, NeverTouchesMemoryOutsideTheArrays) {
+  support::Random random(0x32ff);
+  for (int trial = 0; trial < 200; ++trial) {
+    const Size3 v{axis_size(random, 24), axis_size(random, 8), axis_size(random, 8)};
+    const Turn3 t = random_turn(random, v);
+    const bool image = trial % 2 == 0;
+    const std::size_t n = image ? static_cast<std::size_t>(v.nx) * v.ny : v.size();
+    const std::vector<float> samples = support::random_samples(random, n, 0.02);
+    const std::vector<float> expected = image ? oracle2(samples, v.nx, v.ny, t.phi, t.cx, t.cy)
+                                              : oracle3(samples, v, t);
+    for (auto side :
+         {support::GuardedSamples::guard_after, support::GuardedSamples::guard_before}) {
+      support::GuardedSamples in(samples, side);
+      support::GuardedSamples out(std::vector<float>(n, support::untouched), side);
+      if (image) {
+        linux32::rot2d(in.data(), out.data(), v.nx, v.ny, t.phi, 'l', t.cx, t.cy);
+      } else {
+        linux32::rot3d(in.data(), out.data(), v.nx, v.ny, v.nz, t.phi, t.psi, t.theta, 'l', t.cx,
+                       t.cy, t.cz);
+      }
+      ASSERT_TRUE(same_samples(expected, out.values())) << "trial " << trial << ": "
+                                                        << describe(v, t);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Where the x87 arithmetic parts from the reference form.
+
+// x - cx is truncated unrounded: with cx = 1 + 2^-23, 6 - cx lies just below
+// 5 and gives dx = 4 (the reference form rounds it up to 5 first). Output 6
+// then takes its source at 5 + 2^-23: input 5 with a trace of input 6 that
+// the stored float cannot hold, where the reference form takes input 6.
+TEST(Linux32Rot3d, RelativeCoordinateIsTruncatedUnrounded) {
+  const Size3 v{8, 1, 1};
+  const std::vector<float> in = support::ramp(v.size());  // in[x] = x + 1
+  const Turn3 t{0, 0, 0, 0x1.000002p0f, 0, 0};
+  const std::vector<float> out = turn3(in, v, t);
+  EXPECT_EQ(bits(out[6]), bits(in[5]));
+  if (reference_is_single_precision) {
+    EXPECT_EQ(bits(reference3(in, v, t)[6]), bits(in[6]));
+  }
+  EXPECT_TRUE(same_samples(oracle3(in, v, t), out));
+}
+
+// The whole relative coordinate that both 32-bit forms share: truncated
+// unrounded, a whole number without sign, and the stand-ins for differences
+// that have no 32-bit value.
+TEST(X87, WholeDifference) {
+  struct Case {
+    std::int32_t x;
+    float c, dx;
+  };
+  const Case cases[] = {
+      {6, 0x1.000002p0f, 4},  // 6 - (1 + 2^-23) lies just below 5
+      {6, 1, 5},
+      {0, 0.5f, 0.0f},  // -0.5 truncates to +0, not -0
+      {0, -0.0f, 0.0f},
+      {3, 3.75f, 0.0f},
+      {0, 2.5f, -2},
+      {16777217, 0, 16777216},  // 2^24 + 1 as a float
+      {0, -3e9f, 3e9f},         // no 32-bit value: its truncation
+      {2147483647, -1.5f, 2147483648.0f},
+      {0, 1e30f, -1e30f},
+      {0, nan, 0.0f},
+      {5, inf, 0.0f},
+      {5, -inf, 0.0f},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(bits(x87::whole_difference(c.x, c.c)), bits(c.dx)) << c.x << " - " << c.c;
+  }
+}
+
+// A 2-D source coordinate just below a whole number, whose fraction rounds
+// to exactly 1: phi = 6e-8 degrees has a cosine of exactly 1 and a sine near
+// 1e-9, so output (3, 1) with centre (0, 2) has its source at
+// (3 - sin, 1 - 3 sin). This form reads the cell at (2, 0) with weights of 1,
+// and the infinite sample at x = 2 makes the result NaN; the reference form
+// rounds the position to (3, 1), exactly on the last column and row, and
+// copies the 4 there.
+TEST(Linux32Rot2d, FractionThatRoundsToOne) {
+  const float phi = 6e-8f;
+  float s, c;
+  linux32::trig_sincos(phi, &s, &c);
+  ASSERT_EQ(c, 1.0f);
+  ASSERT_GT(s, 5e-10f);
+  ASSERT_LT(s, 2e-9f);
+  const std::vector<float> in = {1, 2, inf, 4, 1, 2, inf, 4};
+  const std::vector<float> out = turn2(in, 4, 2, phi, 0, 2);
+  EXPECT_TRUE(std::isnan(out[3 + 4 * 1]));
+  if (reference_is_single_precision) {
+    EXPECT_EQ(reference2(in, 4, 2, phi, 0, 2)[3 + 4 * 1], 4.0f);
+  }
+  EXPECT_TRUE(same_samples(oracle2(in, 4, 2, phi, 0, 2), out));
+  // With finite samples the weights of 1 give the same 4.
+  const std::vector<float> finite = {1, 2, 3, 4, 1, 2, 3, 4};
+  EXPECT_EQ(turn2(finite, 4, 2, phi, 0, 2)[3 + 4 * 1], 4.0f);
+}
+
+// Along an axis longer than 2^24 samples the 2-D positions are running sums
+// at register precision, exact, tested against the exact last index: with no
+// rotation every sample is copied, the last one included (the reference form
+// takes rounded positions there). The 3-D relative coordinates are whole
+// numbers held as floats, so output i takes its source at fl(i), i rounded
+// to a float, and is 0 where fl(i) lies past the last index. Nothing past the
+// end is read.
+TEST(Linux32, LongAxis) {
+  const int32_t n = (1 << 24) + 4;
+  std::vector<float> in(static_cast<std::size_t>(n));
+  for (int32_t i = 0; i < n; ++i) in[i] = static_cast<float>(i % 1000 + 1);
+  std::vector<float> out(in.size(), support::untouched);
+  linux32::rot2d(in.data(), out.data(), n, 1, 0.0f, 'l', 4, 0);
+  EXPECT_TRUE(same_samples(in, out)) << "rot2d";
+
+  std::vector<float> rounded(in.size());
+  for (int32_t i = 0; i < n; ++i) {
+    volatile float position = i;  // rounded by the store, in the x87 unit too
+    const auto source = static_cast<int32_t>(position);
+    rounded[i] = source <= n - 1 ? in[source] : 0.0f;
+  }
+  ASSERT_EQ(bits(rounded[n - 1]), 0u);
+  out.assign(in.size(), support::untouched);
+  linux32::rot3d(in.data(), out.data(), 1, 1, n, 0, 0, 0, 'l', 0, 0, 0);
+  EXPECT_TRUE(same_samples(rounded, out)) << "rot3d";
+}
+
+// ---------------------------------------------------------------------------
+// Where it must not: the exact cases give the reference form's values.
+
+TEST(Linux32, ExactCasesEqualTheReferenceForm) {
+  support::Random random(0x32e);
+  // 2-D: phi 0 or -0 with whole or half centres, inside or far outside.
+  const float centres2[][2] = {{2, 1}, {2.5f, 0.5f}, {0, 0}, {-3, 7}, {1000, -250.5f}, {4, 2}};
+  for (float phi : {0.0f, -0.0f}) {
+    for (const auto &c : centres2) {
+      const int32_t nx = 5, ny = 3;
+      const std::vector<float> in = support::random_samples(random, nx * ny);
+      const std::vector<float> out = turn2(in, nx, ny, phi, c[0], c[1]);
+      EXPECT_TRUE(same_samples(reference2(in, nx, ny, phi, c[0], c[1]), out))
+          << describe(nx, ny, phi, c[0], c[1]);
+      EXPECT_TRUE(same_samples(in, out)) << describe(nx, ny, phi, c[0], c[1]);
+    }
+  }
+  // 3-D: all angles 0 and table angles (quarter and half turns) with whole
+  // centres.
+  const float angles[][3] = {{0, 0, 0},   {90, 0, 0},   {0, 90, 0},    {0, 0, 90}, {90, 90, 0},
+                             {270, 0, 0}, {180, 0, 90}, {90, 270, 180}, {-0.0f, 0, 0}};
+  const float centres3[][3] = {{2, 1, 1}, {0, 0, 0}, {4, 3, 2}, {-3, 5, 9}, {1000, -1000, 2}};
+  const Size3 v{5, 4, 3};
+  for (const auto &a : angles) {
+    for (const auto &c : centres3) {
+      const Turn3 t{a[0], a[1], a[2], c[0], c[1], c[2]};
+      const std::vector<float> in = support::random_samples(random, v.size(), 0.05);
+      EXPECT_TRUE(same_samples(reference3(in, v, t), turn3(in, v, t))) << describe(v, t);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Edges, on arrays of exactly the samples they hold, so that the sanitizer
+// build catches any read past the end.
+
+// The sine of 360 degrees is about 1.7e-7 and its cosine is 1: with one
+// column or row the positions land exactly on 0 or a rounding error beyond.
+TEST(Linux32Rot2d, PositionsOnAndJustBeyondTheLastIndex) {
+  struct Case {
+    int32_t nx, ny;
+    float phi, cx, cy;
+    std::vector<int> zero, copy;
+  };
+  const Case cases[] = {
+      {1, 4, 360, 0, 0, {1, 2, 3}, {0}},
+      {1, 4, -360, 0, 0, {1, 2, 3}, {0}},
+      {4, 1, 360, 0, 0, {1, 2, 3}, {0}},
+      {4, 1, -360, 0, 0, {1, 2, 3}, {0}},
+      {4, 3, 360, 0, 0, {1, 2, 3, 3 + 4 * 1, 3 + 4 * 2}, {0}},
+      {4, 3, -360, 0, 0, {4 * 1, 4 * 2, 1 + 4 * 2, 2 + 4 * 2, 3 + 4 * 2}, {0}},
+      {4, 3, 360, 0, 2, {}, {}},
+      {4, 3, 0, 0, 0, {}, {0, 3, 4 * 2, 3 + 4 * 2}},
+      {1, 1, 0, 0, 0, {}, {0}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(describe(c.nx, c.ny, c.phi, c.cx, c.cy));
+    const std::vector<float> in = support::ramp(static_cast<std::size_t>(c.nx) * c.ny);
+    const std::vector<float> out = turn2(in, c.nx, c.ny, c.phi, c.cx, c.cy);
+    EXPECT_TRUE(same_samples(oracle2(in, c.nx, c.ny, c.phi, c.cx, c.cy), out));
+    for (int i : c.zero) EXPECT_EQ(bits(out[i]), 0u) << "sample " << i;
+    for (int i : c.copy) EXPECT_EQ(bits(out[i]), bits(in[i])) << "sample " << i;
+  }
+}
+
+// Centres exactly on, and 2^-20 beyond, the last index (or 0) of each axis,
+// with no rotation: the plane that lands beyond is 0, the others are copies.
+TEST(Linux32Rot3d, PositionsOnAndJustBeyondTheLastIndex) {
+  constexpr float eps = 0x1p-20f;
+  struct Case {
+    Size3 v;
+    float cx, cy, cz;
+    int zero_axis;  // -1: none; otherwise the plane zero_index on this axis is 0
+    int32_t zero_index;
+  };
+  const Case cases[] = {
+      {{4, 3, 2}, 3 + eps, 0, 0, 0, 3}, {{4, 3, 2}, -eps, 0, 0, 0, 0},
+      {{4, 3, 2}, 0, 2 + eps, 0, 1, 2}, {{4, 3, 2}, 0, -eps, 0, 1, 0},
+      {{4, 3, 2}, 0, 0, 1 + eps, 2, 1}, {{4, 3, 2}, 0, 0, -eps, 2, 0},
+      {{1, 3, 2}, eps, 1, 1, 0, 0},     {{3, 1, 2}, 1, eps, 0, 1, 0},
+      {{3, 2, 1}, 2, 1, eps, 2, 0},     {{1, 1, 1}, 0, 0, 0, -1, 0},
+      {{1, 3, 2}, 0, 2, 1, -1, 0},      {{3, 1, 2}, 2, 0, 1, -1, 0},
+      {{3, 2, 1}, 2, 1, 0, -1, 0},      {{2, 2, 2}, 1, 1, 1, -1, 0},
+  };
+  for (const Case &k : cases) {
+    const Turn3 t{0, 0, 0, k.cx, k.cy, k.cz};
+    SCOPED_TRACE(describe(k.v, t));
+    const std::vector<float> in = support::ramp(k.v.size());
+    const std::vector<float> out = turn3(in, k.v, t);
+    EXPECT_TRUE(same_samples(oracle3(in, k.v, t), out));
+    for (int32_t z = 0; z < k.v.nz; ++z)
+      for (int32_t y = 0; y < k.v.ny; ++y)
+        for (int32_t x = 0; x < k.v.nx; ++x) {
+          const int32_t coordinate[] = {x, y, z};
+          const int32_t i = x + k.v.nx * y + k.v.nx * k.v.ny * z;
+          if (k.zero_axis < 0) {
+            EXPECT_EQ(bits(out[i]), bits(in[i])) << "sample " << i;
+          } else if (coordinate[k.zero_axis] == k.zero_index) {
+            EXPECT_EQ(bits(out[i]), 0u) << "sample " << i;
+          }
+        }
+  }
+}
+
+// NaN angle or centre: NaN at every sample, as in the reference form. In 3-D
+// an infinite centre coordinate puts every position outside, and a NaN one
+// stands in as 0 in the relative coordinate (theta 90: sy = cy + dz stays on
+// the last row, so every sample is NaN through sz).
+TEST(Linux32, NonFiniteAnglesAndCentres) {
+  const std::vector<float> image = support::ramp(12);
+  const float cases2[][3] = {{nan, 1, 1}, {inf, 1, 1}, {0, nan, 1}, {0, 1, nan}, {30, nan, nan}};
+  for (const auto &c : cases2) {
+    EXPECT_TRUE(same_samples(std::vector<float>(12, nan), turn2(image, 4, 3, c[0], c[1], c[2])))
+        << describe(4, 3, c[0], c[1], c[2]);
+  }
+  const Size3 v{3, 4, 2};
+  const std::vector<float> volume = support::ramp(v.size());
+  const Turn3 all_nan[] = {{0, 0, 90, 1, 3, nan}, {0, 0, nan, 1, 1, 0}, {30, 17.5f, inf, 1, 1, 0}};
+  for (const Turn3 &t : all_nan) {
+    EXPECT_TRUE(same_samples(std::vector<float>(v.size(), nan), turn3(volume, v, t)))
+        << describe(v, t);
+  }
+  for (const Turn3 &t : {Turn3{0, 0, 0, inf, 1, 1}, Turn3{0, 0, 0, 1, 1, -inf}}) {
+    EXPECT_TRUE(same_samples(std::vector<float>(v.size(), 0.0f), turn3(volume, v, t)))
+        << describe(v, t);
+  }
+}
+
+TEST(Linux32, EarlyReturnsWriteNothing) {
+  struct Case {
+    char interp;
+    int32_t nx, ny, nz;
+  };
+  const Case cases[] = {{'L', 2, 2, 2},  {'\0', 2, 2, 2}, {'l', 2, 2, 0}, {'l', 2, 0, 2},
+                        {'l', 0, 2, 2},  {'l', -1, 2, 2}, {'l', 2, -1, 2},
+                        {'l', -65536, 65536, 1}};
+  const std::vector<float> in = support::ramp(8);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << "interp " << int(c.interp) << " size " << c.nx << "x"
+                                      << c.ny << "x" << c.nz);
+    std::vector<float> out(8, support::untouched);
+    linux32::rot3d(in.data(), out.data(), c.nx, c.ny, c.nz, 30, 0, 45, c.interp, 1, 1, 1);
+    EXPECT_TRUE(same_samples(std::vector<float>(8, support::untouched), out)) << "rot3d";
+    if (c.nz == 2) {
+      linux32::rot2d(in.data(), out.data(), c.nx, c.ny, 30, c.interp, 1, 1);
+      EXPECT_TRUE(same_samples(std::vector<float>(8, support::untouched), out)) << "rot2d";
+    }
+  }
+}
+
+}  // namespace
