@@ -101,6 +101,8 @@ def kernel_seeds():
     s['2d_specials'] = kernel_case([8, 8], [-30], [3.5, 3.5], fill=6) + bytes(range(64))
     s['2d_empty_huge_rows'] = kernel_case(bytes([1]) + u32(2**31 - 1) + bytes([0]), [30],
                                           [1, 1], size_kind=3)
+    # The most negative width: its last index has no 32-bit value.
+    s['2d_most_negative_width'] = kernel_case(bytes([0, 2, 2]), [30], [1, 1], size_kind=3)
     # 3-D
     s['3d_copy_whole_centre'] = kernel_case([5, 4, 3], [0, 0, 0], [2, 1, 1], ramp(60))
     s['3d_phi_quarter'] = kernel_case([5, 5, 3], [90, 0, 0], [2, 2, 1], ramp(75))
@@ -127,6 +129,8 @@ def kernel_seeds():
                                         size_kind=2)
     s['3d_empty_huge_planes'] = kernel_case(bytes([2]) + u32(2**31 - 1) + u32(3) + bytes([1]),
                                             [0, 0, 0], [1, 1, 1], size_kind=3)
+    s['3d_most_negative_rows'] = kernel_case(bytes([1]) + u32(5) + bytes([2, 3]), [10, 20, 30],
+                                             [1, 1, 1], size_kind=3)
     return s
 
 # ---------------------------------------------------------------------------
