@@ -15,6 +15,7 @@
 // type, and in the 32-bit Windows module.
 #include "rotation_forms.h"
 #include "rotation_table.h"
+#include "rotation_x87.h"
 
 #include <cmath>
 #include <cstdint>
@@ -35,15 +36,8 @@ static_assert(sizeof(long double) >= 10, "long double must be the x87 80-bit typ
 // pi/180 as the one double factor, widened: not a long double literal.
 constexpr double degrees_to_radians = 0.017453292519943295;
 
-// Rounds a register value to single. The value first passes through an
-// empty asm statement, so that the compiler cannot see, say, that it is the
-// product of two widened floats and narrow that operation to single
-// precision: on x87 a single-precision product held in a register is not
-// rounded at all.
-inline float to_single(long double v) {
-  __asm__("" : "+t"(v));
-  return static_cast<float>(v);
-}
+// Every rounding to single goes through memory (see rotation_x87.h).
+using x87::to_single;
 
 // angle*(pi/180) in the x87 unit, left unrounded.
 long double radian_value(float angle) {
