@@ -349,7 +349,8 @@ std::string describe_call(int nlhs, int nrhs, const CallArrays &call) {
     if (!call.is_root(prhs[i]))
       text += ", view into " + call.root_name(call.places[i].root) + " from element " +
               std::to_string(call.places[i].first);
-    if (mexhost::class_of(prhs[i]) == ClassId::Char) text += " \"" + printable(bytes_of(prhs[i])) + "\"";
+    if (mexhost::class_of(prhs[i]) == ClassId::Char)
+      text += " \"" + printable(bytes_of(prhs[i])) + "\"";
   }
   return text;
 }
