@@ -15,8 +15,10 @@
 //             bit 4 guard page before the arrays (after them otherwise);
 //             bits 5-7 how the samples are filled
 //   [interp]
-//   forms     which of the other platforms' forms this case checks, one bit
-//             each (Form::selected_by); the 64-bit Linux ones always
+//   forms     bits 0-6: which of the other platforms' forms this case checks,
+//             one bit each (Form::selected_by; the 64-bit Linux ones always);
+//             bit 7: medium sizes narrow and tall (more than one band of
+//             rows of the fast forms' tall tiles and y-lane blocks)
 //   sizes     nx ny [nz]
 //   angles    phi [psi theta], each a selector byte and its value
 //   centre    cx cy [cz], likewise
@@ -261,12 +263,16 @@ float decode_centre(fuzz::Bytes &b, std::ptrdiff_t n) {
   }
 }
 
-void decode_sizes(fuzz::Bytes &b, unsigned kind, Case &c) {
+void decode_sizes(fuzz::Bytes &b, unsigned kind, bool tall, Case &c) {
   const int axes = c.volume ? 3 : 2;
   std::ptrdiff_t *size[3] = {&c.nx, &c.ny, &c.nz};
   c.nz = 1;
   if (kind <= 1) {  // small: up to 40 samples a side in 2-D, one rot3d block in 3-D
     for (int a = 0; a < axes; ++a) *size[a] = c.volume ? b.u8() % 18 - 1 : b.u8() % 42 - 1;
+  } else if (kind == 2 && tall) {  // narrow and tall: more than one band of rows
+    c.nx = 1 + b.u8() % (c.volume ? 12 : 24);
+    c.ny = 1 + b.u16() % (c.volume ? 300 : 600);
+    if (c.volume) c.nz = 1 + b.u8() % 8;
   } else if (kind == 2) {  // medium: a few rot2d tiles or rot3d blocks along each axis
     c.nx = 1 + b.u8() % (c.volume ? 40 : 140);
     c.ny = 1 + b.u8() % (c.volume ? 40 : 140);
@@ -356,7 +362,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   c.guard_after = (mode & 16) == 0;
   c.fill = mode >> 5;
   const std::uint8_t selected = b.u8();
-  decode_sizes(b, (mode >> 2) & 3, c);
+  decode_sizes(b, (mode >> 2) & 3, (selected & 0x80) != 0, c);
   c.phi = decode_angle(b);
   if (c.volume) {
     c.psi = decode_angle(b);

@@ -55,16 +55,18 @@ def centre(v):
 
 
 def kernel_case(sizes, angles, centres, samples=None, interp=None, guard_before=False,
-                fill=0, size_kind=0):
+                fill=0, size_kind=0, tall=False):
     volume = len(angles) == 3
     mode = (1 if volume else 0) | (2 if interp is not None else 0) | (size_kind << 2)
     mode |= (16 if guard_before else 0) | (fill << 5)
     out = bytes([mode])
     if interp is not None:
         out += interp.encode()
-    out += bytes([0xff])  # every form
+    out += bytes([0xff if tall else 0x7f])  # every form
     if size_kind == 3:
         out += sizes  # already encoded
+    elif size_kind == 2 and tall:
+        out += bytes([sizes[0] - 1]) + u16(sizes[1] - 1) + bytes([s - 1 for s in sizes[2:]])
     elif size_kind == 2:
         out += bytes([s - 1 for s in sizes])
     else:
@@ -101,6 +103,9 @@ def kernel_seeds():
     s['2d_specials'] = kernel_case([8, 8], [-30], [3.5, 3.5], fill=6) + bytes(range(64))
     s['2d_empty_huge_rows'] = kernel_case(bytes([1]) + u32(2**31 - 1) + bytes([0]), [30],
                                           [1, 1], size_kind=3)
+    s['2d_tall_bands'] = kernel_case([20, 530], [88], [9.5, 260], fill=4, size_kind=2,
+                                     tall=True)
+    s['2d_tall_near_zero'] = kernel_case([9, 300], [3], [4, 150], fill=4, size_kind=2, tall=True)
     # The most negative width: its last index has no 32-bit value.
     s['2d_most_negative_width'] = kernel_case(bytes([0, 2, 2]), [30], [1, 1], size_kind=3)
     # 3-D
@@ -129,6 +134,10 @@ def kernel_seeds():
                                         size_kind=2)
     s['3d_empty_huge_planes'] = kernel_case(bytes([2]) + u32(2**31 - 1) + u32(3) + bytes([1]),
                                             [0, 0, 0], [1, 1, 1], size_kind=3)
+    s['3d_tall_ylanes'] = kernel_case([10, 290, 7], [0, 0, 90], [4, 140, 3], fill=4,
+                                      size_kind=2, tall=True)
+    s['3d_tall_turned'] = kernel_case([12, 270, 8], [30, 60, 80], [5.5, 135, 3], fill=4,
+                                      size_kind=2, tall=True)
     s['3d_most_negative_rows'] = kernel_case(bytes([1]) + u32(5) + bytes([2, 3]), [10, 20, 30],
                                              [1, 1, 1], size_kind=3)
     return s
