@@ -116,12 +116,6 @@ inline ZELROT_AVX2 __m256 in_range(__m256 s, __m256 last) {
                        _mm256_cmp_ps(s, last, _CMP_NGT_UQ));
 }
 
-// 0 <= s < last: false for NaN.
-inline ZELROT_AVX2 __m256 strictly_inside(__m256 s, __m256 last) {
-  return _mm256_and_ps(_mm256_cmp_ps(s, _mm256_setzero_ps(), _CMP_GE_OQ),
-                       _mm256_cmp_ps(s, last, _CMP_LT_OQ));
-}
-
 inline ZELROT_AVX2 __m256 gather(const float *in, __m256i index, __m256i mask) {
   return _mm256_mask_i32gather_ps(_mm256_setzero_ps(), in, index, _mm256_castsi256_ps(mask), 4);
 }
@@ -197,17 +191,22 @@ struct Rot2dLanes {
   std::ptrdiff_t nx_scalar;
 };
 
-// Eight output samples of rot2d, given dx per lane and the row's sin*dy and
-// cos*dy; `active` marks the lanes that hold output samples.
-inline ZELROT_AVX2 __m256 rot2d_step(const float *in, const Rot2dLanes &c, __m256 dx,
-                                     __m256 sin_dy, __m256 cos_dy, __m256 active) {
-  const __m256 sx = _mm256_add_ps(_mm256_add_ps(c.cx, _mm256_mul_ps(c.cos_phi, dx)), sin_dy);
-  const __m256 sy = _mm256_add_ps(_mm256_sub_ps(c.cy, _mm256_mul_ps(c.sin_phi, dx)), cos_dy);
+// Eight output samples of rot2d, given per lane the first partial sums
+// cx + cos*dx and cy - sin*dx (bx, by: they depend on x alone) and the row's
+// sin*dy and cos*dy; `active` marks the lanes that hold output samples.
+inline ZELROT_AVX2 __m256 rot2d_step(const float *in, const Rot2dLanes &c, __m256 bx,
+                                     __m256 by, __m256 sin_dy, __m256 cos_dy, __m256 active) {
+  const __m256 sx = _mm256_add_ps(bx, sin_dy);
+  const __m256 sy = _mm256_add_ps(by, cos_dy);
 
   // The common case first: every lane strictly inside the last column and
-  // row (so not NaN), where every cell has all four samples.
-  const int inside = _mm256_movemask_ps(_mm256_and_ps(
-      active, _mm256_and_ps(strictly_inside(sx, c.lastx), strictly_inside(sy, c.lasty))));
+  // row (so not NaN), where every cell has all four samples. As in
+  // rot3d_step, a lane passes when neither coordinate has its sign bit set
+  // and each is below its last index, and the lanes beyond a short step
+  // count too (their cells, when whole, lie inside the input).
+  const __m256 below =
+      _mm256_and_ps(_mm256_cmp_ps(sx, c.lastx, _CMP_LT_OQ), _mm256_cmp_ps(sy, c.lasty, _CMP_LT_OQ));
+  const int inside = _mm256_movemask_ps(_mm256_andnot_ps(_mm256_or_ps(sx, sy), below));
   if (inside == 0xff) {
     const __m256i ix = _mm256_cvttps_epi32(sx);
     const __m256i iy = _mm256_cvttps_epi32(sy);
@@ -627,6 +626,14 @@ ZELROT_AVX2 void rot2d_turn_avx2(const float *input_image, float *output_image, 
         dx_tile[i] = dx_sum;
         dx_sum = dx_sum + 1.0f;
       }
+      // The first partial sums of sx and sy depend on x alone.
+      alignas(32) float bx_tile[tile_width];
+      alignas(32) float by_tile[tile_width];
+      for (std::ptrdiff_t i = 0; i < tile_width; i += 8) {
+        const __m256 dx = _mm256_load_ps(dx_tile + i);
+        _mm256_store_ps(bx_tile + i, _mm256_add_ps(c.cx, _mm256_mul_ps(c.cos_phi, dx)));
+        _mm256_store_ps(by_tile + i, _mm256_sub_ps(c.cy, _mm256_mul_ps(c.sin_phi, dx)));
+      }
       float dy = dy_band;
       for (std::ptrdiff_t y = y0; y < y1; ++y) {
         const __m256 sin_dy = _mm256_set1_ps(sin_phi * dy);
@@ -634,9 +641,10 @@ ZELROT_AVX2 void rot2d_turn_avx2(const float *input_image, float *output_image, 
         float *out = output_image + (nx * y + x0);
         for (std::ptrdiff_t i = 0; i < width; i += 8) {
           const std::ptrdiff_t remaining = width - i;
-          const __m256 dx = _mm256_load_ps(dx_tile + i);
           store_lanes(out + i,
-                      rot2d_step(input_image, c, dx, sin_dy, cos_dy, lanes_below(remaining)),
+                      rot2d_step(input_image, c, _mm256_load_ps(bx_tile + i),
+                                 _mm256_load_ps(by_tile + i), sin_dy, cos_dy,
+                                 lanes_below(remaining)),
                       remaining);
         }
         dy = dy + 1.0f;
