@@ -184,6 +184,11 @@ inline ZELROT_AVX2 void load_pairs(const float *base, const std::ptrdiff_t index
   *right = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
 }
 
+// v rounded to a whole number, or 0 when it is not finite or not small.
+inline std::ptrdiff_t rounded_step(float v) {
+  return std::fabs(v) < 1e6f ? static_cast<std::ptrdiff_t>(std::lround(v)) : 0;
+}
+
 // Constants of one rot2d call, broadcast.
 struct Rot2dLanes {
   __m256 cos_phi, sin_phi, cx, cy, lastx, lasty;
@@ -212,9 +217,9 @@ inline ZELROT_AVX2 __m256 rot2d_step(const float *in, const Rot2dLanes &c, __m25
     const __m256i iy = _mm256_cvttps_epi32(sy);
     const __m256 fx = _mm256_sub_ps(sx, _mm256_cvtepi32_ps(ix));
     const __m256 fy = _mm256_sub_ps(sy, _mm256_cvtepi32_ps(iy));
+    __m256 c00, c10, c01, c11;
     std::ptrdiff_t index[8];
     lane_indices(_mm256_add_epi32(ix, _mm256_mullo_epi32(iy, c.nx)), index);
-    __m256 c00, c10, c01, c11;
     load_pairs(in, index, &c00, &c10);
     load_pairs(in + c.nx_scalar, index, &c01, &c11);
     const __m256 r0 = _mm256_add_ps(c00, _mm256_mul_ps(fx, _mm256_sub_ps(c10, c00)));
@@ -320,11 +325,6 @@ inline ZELROT_AVX2 __attribute__((always_inline)) void prefetch_ahead(const floa
   if (inside(a)) _mm_prefetch(reinterpret_cast<const char *>(in + a), _MM_HINT_T0);
   const std::ptrdiff_t b = a + c.nxy_scalar;
   if (inside(b)) _mm_prefetch(reinterpret_cast<const char *>(in + b), _MM_HINT_T0);
-}
-
-// v rounded to a whole number, or 0 when it is not finite or not small.
-inline std::ptrdiff_t rounded_step(float v) {
-  return std::fabs(v) < 1e6f ? static_cast<std::ptrdiff_t>(std::lround(v)) : 0;
 }
 
 // The trilinear interpolation in the reference's forms: the difference form
@@ -475,6 +475,92 @@ inline ZELROT_AVX2 __attribute__((always_inline)) __m256 rot3d_step_at(
                           r.az_z, active);
 }
 
+// Coordinates of one step and whether all eight lanes are strictly inside
+// (see rot3d_step).
+struct Rot3dCoords {
+  __m256 sx, sy, sz;
+  int inside;
+};
+
+inline ZELROT_AVX2 __attribute__((always_inline)) Rot3dCoords rot3d_coords(
+    const Rot3dLanes &c, __m256 bx, __m256 by, __m256 bz, const Rot3dRow &r) {
+  Rot3dCoords p;
+  p.sx = _mm256_add_ps(_mm256_add_ps(bx, r.ay_x), r.az_x);
+  p.sy = _mm256_add_ps(_mm256_add_ps(by, r.ay_y), r.az_y);
+  p.sz = _mm256_add_ps(_mm256_add_ps(bz, r.ay_z), r.az_z);
+  const __m256 below = _mm256_and_ps(
+      _mm256_and_ps(_mm256_cmp_ps(p.sx, c.lastx, _CMP_LT_OQ), _mm256_cmp_ps(p.sy, c.lasty, _CMP_LT_OQ)),
+      _mm256_cmp_ps(p.sz, c.lastz, _CMP_LT_OQ));
+  const __m256 signs = _mm256_or_ps(_mm256_or_ps(p.sx, p.sy), p.sz);
+  p.inside = _mm256_movemask_ps(_mm256_andnot_ps(signs, below));
+  return p;
+}
+
+// The cell of every lane of an all-interior step, with its weights.
+struct Rot3dCells {
+  __m256 c000, c100, c010, c110, c001, c101, c011, c111, fx, fy, fz;
+};
+
+inline ZELROT_AVX2 __attribute__((always_inline)) void rot3d_index(const Rot3dLanes &c,
+                                                                   const Rot3dCoords &p,
+                                                                   std::ptrdiff_t index[8],
+                                                                   Rot3dCells *q) {
+  const __m256i ix = _mm256_cvttps_epi32(p.sx);
+  const __m256i iy = _mm256_cvttps_epi32(p.sy);
+  const __m256i iz = _mm256_cvttps_epi32(p.sz);
+  q->fx = _mm256_sub_ps(p.sx, _mm256_cvtepi32_ps(ix));
+  q->fy = _mm256_sub_ps(p.sy, _mm256_cvtepi32_ps(iy));
+  q->fz = _mm256_sub_ps(p.sz, _mm256_cvtepi32_ps(iz));
+  lane_indices(_mm256_add_epi32(_mm256_add_epi32(ix, _mm256_mullo_epi32(iy, c.nx)),
+                                _mm256_mullo_epi32(iz, c.nxy)),
+               index);
+}
+
+inline ZELROT_AVX2 __attribute__((always_inline)) void rot3d_load(const float *in,
+                                                                  const Rot3dLanes &c,
+                                                                  const std::ptrdiff_t index[8],
+                                                                  Rot3dCells *q) {
+  load_pairs(in, index, &q->c000, &q->c100);
+  load_pairs(in + c.nx_scalar, index, &q->c010, &q->c110);
+  load_pairs(in + c.nxy_scalar, index, &q->c001, &q->c101);
+  load_pairs(in + (c.nxy_scalar + c.nx_scalar), index, &q->c011, &q->c111);
+}
+
+inline ZELROT_AVX2 __attribute__((always_inline)) __m256 rot3d_blend(const Rot3dCells &q) {
+  const __m256 one = _mm256_set1_ps(1.0f);
+  return trilinear(q.c000, q.c100, q.c010, q.c110, q.c001, q.c101, q.c011, q.c111, q.fx, q.fy,
+                   q.fz, _mm256_sub_ps(one, q.fx), _mm256_sub_ps(one, q.fy),
+                   _mm256_sub_ps(one, q.fz));
+}
+
+// Two full steps, lanes i to i + 15: when both are all-interior, their
+// index work, loads and arithmetic are interleaved, so that the loads of
+// the second overlap the arithmetic of the first.
+template <std::ptrdiff_t Span>
+inline ZELROT_AVX2 __attribute__((always_inline)) void rot3d_two_steps(
+    const float *in, const Rot3dLanes &c, const float (&b)[3][Span], std::ptrdiff_t i,
+    const Rot3dRow &r, __m256 *first, __m256 *second) {
+  const Rot3dCoords p = rot3d_coords(c, _mm256_loadu_ps(b[0] + i), _mm256_loadu_ps(b[1] + i),
+                                     _mm256_loadu_ps(b[2] + i), r);
+  const Rot3dCoords q = rot3d_coords(c, _mm256_loadu_ps(b[0] + i + 8),
+                                     _mm256_loadu_ps(b[1] + i + 8), _mm256_loadu_ps(b[2] + i + 8), r);
+  if ((p.inside & q.inside) == 0xff) {
+    std::ptrdiff_t pi[8], qi[8];
+    Rot3dCells pc, qc;
+    rot3d_index(c, p, pi, &pc);
+    rot3d_index(c, q, qi, &qc);
+    prefetch_ahead(in, pi[0], c);
+    prefetch_ahead(in, qi[7], c);
+    rot3d_load(in, c, pi, &pc);
+    rot3d_load(in, c, qi, &qc);
+    *first = rot3d_blend(pc);
+    *second = rot3d_blend(qc);
+    return;
+  }
+  *first = rot3d_step_at<true>(in, c, b, i, r, __m256());
+  *second = rot3d_step_at<true>(in, c, b, i + 8, r, __m256());
+}
+
 // rot3d's output, visited in blocks of block_z slices by block_y rows by
 // block_x samples, for the same reason as rot2d's tiles; every output sample
 // is still computed and written once, with exactly its own arithmetic.
@@ -548,13 +634,19 @@ inline ZELROT_AVX2 void rot3d_blocks(const float *input_image, float *output_ima
             if (Stream && x_end - x_begin == block_x &&
                 (reinterpret_cast<std::uintptr_t>(out + x_begin) & 63) == 0) {
               const std::ptrdiff_t i = x_begin - origin;
-              const __m256 first = rot3d_step_at<true>(input_image, c, b, i, r, __m256());
-              const __m256 second = rot3d_step_at<true>(input_image, c, b, i + 8, r, __m256());
+              __m256 first, second;
+              rot3d_two_steps(input_image, c, b, i, r, &first, &second);
               _mm256_stream_ps(out + x_begin, first);
               _mm256_stream_ps(out + x_begin + 8, second);
               continue;
             }
             std::ptrdiff_t x = x_begin;
+            for (; x + 16 <= x_end; x += 16) {
+              __m256 first, second;
+              rot3d_two_steps(input_image, c, b, x - origin, r, &first, &second);
+              _mm256_storeu_ps(out + x, first);
+              _mm256_storeu_ps(out + x + 8, second);
+            }
             for (; x + 8 <= x_end; x += 8) {
               _mm256_storeu_ps(out + x, rot3d_step_at<true>(input_image, c, b, x - origin, r,
                                                             __m256()));
