@@ -75,9 +75,16 @@ namespace {
 
 constexpr std::ptrdiff_t max_axis = std::ptrdiff_t{1} << 24;
 constexpr std::ptrdiff_t max_gather_index = 0x7fffffff;
-// Output tiles of rot2d: rows by samples (a multiple of 8).
-constexpr std::ptrdiff_t tile_rows = 64;
-constexpr std::ptrdiff_t tile_width = 64;
+// Output tiles of rot2d, square or narrow (see rot2d_tiles_for); widths are
+// multiples of 8.
+constexpr std::ptrdiff_t wide_tile = 64;
+constexpr std::ptrdiff_t narrow_tile = 8;
+constexpr std::ptrdiff_t narrow_tile_rows = 128;
+constexpr std::ptrdiff_t max_tile_width = wide_tile;
+// rot2d prefetches the cells this many output rows on when |sin| is below
+// prefetch_below_sin.
+constexpr std::ptrdiff_t prefetch_rows = 2;
+constexpr float prefetch_below_sin = 0.1f;
 // Output blocks of rot3d: slices by rows by samples (a multiple of 8).
 constexpr std::ptrdiff_t block_z = 16;
 constexpr std::ptrdiff_t block_y = 16;
@@ -194,12 +201,15 @@ struct Rot2dLanes {
   __m256 cos_phi, sin_phi, cx, cy, lastx, lasty;
   __m256i nx, lastxi, lastyi;
   std::ptrdiff_t nx_scalar;
+  std::ptrdiff_t ahead;    // index step to the cells prefetch_rows output rows on
+  std::ptrdiff_t samples;  // nx * ny
 };
 
 // Eight output samples of rot2d, given per lane the first partial sums
 // cx + cos*dx and cy - sin*dx (bx, by: they depend on x alone) and the row's
 // sin*dy and cos*dy; `active` marks the lanes that hold output samples.
-inline ZELROT_AVX2 __m256 rot2d_step(const float *in, const Rot2dLanes &c, __m256 bx,
+template <bool Prefetch>
+inline ZELROT_AVX2 __attribute__((always_inline)) __m256 rot2d_step(const float *in, const Rot2dLanes &c, __m256 bx,
                                      __m256 by, __m256 sin_dy, __m256 cos_dy, __m256 active) {
   const __m256 sx = _mm256_add_ps(bx, sin_dy);
   const __m256 sy = _mm256_add_ps(by, cos_dy);
@@ -220,6 +230,16 @@ inline ZELROT_AVX2 __m256 rot2d_step(const float *in, const Rot2dLanes &c, __m25
     __m256 c00, c10, c01, c11;
     std::ptrdiff_t index[8];
     lane_indices(_mm256_add_epi32(ix, _mm256_mullo_epi32(iy, c.nx)), index);
+    if (Prefetch) {
+      // The cells of this step's first and last lane a few rows on, on the
+      // row of each cell that is new there (only addresses inside the input).
+      const auto inside_in = [&c](std::ptrdiff_t i) {
+        return static_cast<std::size_t>(i) < static_cast<std::size_t>(c.samples);
+      };
+      const std::ptrdiff_t a0 = index[0] + c.ahead, a7 = index[7] + c.ahead + c.nx_scalar;
+      if (inside_in(a0)) _mm_prefetch(reinterpret_cast<const char *>(in + a0), _MM_HINT_T0);
+      if (inside_in(a7)) _mm_prefetch(reinterpret_cast<const char *>(in + a7), _MM_HINT_T0);
+    }
     load_pairs(in, index, &c00, &c10);
     load_pairs(in + c.nx_scalar, index, &c01, &c11);
     const __m256 r0 = _mm256_add_ps(c00, _mm256_mul_ps(fx, _mm256_sub_ps(c10, c00)));
@@ -665,6 +685,106 @@ inline ZELROT_AVX2 void rot3d_blocks(const float *input_image, float *output_ima
   }
 }
 
+// How rot2d visits its output: tiles of `rows` by `width` samples (a
+// multiple of 8, at most max_tile_width), with or without prefetching.
+struct Rot2dTiles {
+  std::ptrdiff_t rows, width;
+  bool prefetch;
+};
+
+// A row of a wide tile crosses about 64 |sin| + 2 input rows, and on an
+// image whose rows are a multiple of 4 KiB apart the lines of all those rows
+// at one column share a set of the 8-way first-level cache; the row spans
+// 4 |cos| + 1 sets. When that puts more lines in a set than it holds (at
+// angles nearer a quarter turn than about 35 degrees), the lines are gone
+// before the next row of the tile reads them again: narrow tall tiles then
+// cross only a few input rows per tile row. Near 0 and 180 degrees a tile
+// row meets a new input row (and a new page) every output row, which the
+// hardware prefetchers do not foresee: the step prefetches prefetch_rows on.
+inline Rot2dTiles rot2d_tiles_for(std::ptrdiff_t nx, float sin_phi, float cos_phi) {
+  const float s = std::fabs(sin_phi), co = std::fabs(cos_phi);
+  // Sets of the first-level cache (64 lines of 64 bytes apart) that the
+  // starts of consecutive rows fall in.
+  std::ptrdiff_t phases = 64;
+  if (nx % 16 == 0) {
+    std::ptrdiff_t a = (nx / 16) % 64, b = 64;
+    while (a != 0) {
+      const std::ptrdiff_t r = b % a;
+      b = a;
+      a = r;
+    }
+    phases = 64 / b;
+  }
+  const float rows = static_cast<float>(wide_tile) * s + 2.0f;
+  float sets = (static_cast<float>(wide_tile) / 16.0f * co + 1.0f) * static_cast<float>(phases);
+  if (sets > 64.0f) sets = 64.0f;
+  Rot2dTiles t;
+  if (rows > 8.0f * sets) {
+    t.rows = narrow_tile_rows;
+    t.width = narrow_tile;
+  } else {
+    t.rows = wide_tile;
+    t.width = wide_tile;
+  }
+  t.prefetch = s < prefetch_below_sin;
+  return t;
+}
+
+template <bool Prefetch>
+inline ZELROT_AVX2 void rot2d_tiles(const float *input_image, float *output_image,
+                                    std::ptrdiff_t nx, std::ptrdiff_t ny, float sin_phi,
+                                    float cos_phi, float cx, float cy, const Rot2dLanes &c,
+                                    const Rot2dTiles &t) {
+  // The output is visited in tiles of t.rows by t.width samples, so
+  // that the input cells of a tile stay in the first-level cache and its
+  // pages in the TLB; along a row of a large image at most angles every
+  // sample would otherwise need a new cache line and a new page. Each output
+  // sample is still computed and written once, with exactly its own
+  // arithmetic. dx and dy are the reference's running sums: dy is carried
+  // from row to row and restarted at each band of rows from the value the
+  // band starts with; dx, the same sequence on every row, is summed along
+  // the band's first pass over the tiles into a small buffer per tile.
+  float dy_band = -cy;
+  for (std::ptrdiff_t y0 = 0; y0 < ny; y0 += t.rows) {
+    const std::ptrdiff_t y1 = y0 + t.rows < ny ? y0 + t.rows : ny;
+    float dx_sum = -cx;
+    float dy_next_band = dy_band;
+    for (std::ptrdiff_t x0 = 0; x0 < nx; x0 += t.width) {
+      const std::ptrdiff_t width = nx - x0 < t.width ? nx - x0 : t.width;
+      alignas(32) float dx_tile[max_tile_width];
+      for (std::ptrdiff_t i = 0; i < t.width; ++i) {
+        dx_tile[i] = dx_sum;
+        dx_sum = dx_sum + 1.0f;
+      }
+      // The first partial sums of sx and sy depend on x alone.
+      alignas(32) float bx_tile[max_tile_width];
+      alignas(32) float by_tile[max_tile_width];
+      for (std::ptrdiff_t i = 0; i < t.width; i += 8) {
+        const __m256 dx = _mm256_load_ps(dx_tile + i);
+        _mm256_store_ps(bx_tile + i, _mm256_add_ps(c.cx, _mm256_mul_ps(c.cos_phi, dx)));
+        _mm256_store_ps(by_tile + i, _mm256_sub_ps(c.cy, _mm256_mul_ps(c.sin_phi, dx)));
+      }
+      float dy = dy_band;
+      for (std::ptrdiff_t y = y0; y < y1; ++y) {
+        const __m256 sin_dy = _mm256_set1_ps(sin_phi * dy);
+        const __m256 cos_dy = _mm256_set1_ps(cos_phi * dy);
+        float *out = output_image + (nx * y + x0);
+        for (std::ptrdiff_t i = 0; i < width; i += 8) {
+          const std::ptrdiff_t remaining = width - i;
+          store_lanes(out + i,
+                      rot2d_step<Prefetch>(input_image, c, _mm256_load_ps(bx_tile + i),
+                                 _mm256_load_ps(by_tile + i), sin_dy, cos_dy,
+                                 lanes_below(remaining)),
+                      remaining);
+        }
+        dy = dy + 1.0f;
+      }
+      dy_next_band = dy;
+    }
+    dy_band = dy_next_band;
+  }
+}
+
 }  // namespace
 
 void rot2d_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
@@ -696,56 +816,17 @@ ZELROT_AVX2 void rot2d_turn_avx2(const float *input_image, float *output_image, 
   c.nx_scalar = nx;
   c.lastxi = _mm256_set1_epi32(static_cast<int>(nx - 1));
   c.lastyi = _mm256_set1_epi32(static_cast<int>(ny - 1));
-
-  // The output is visited in tiles of tile_rows by tile_width samples, so
-  // that the input cells of a tile stay in the first-level cache and its
-  // pages in the TLB; along a row of a large image at most angles every
-  // sample would otherwise need a new cache line and a new page. Each output
-  // sample is still computed and written once, with exactly its own
-  // arithmetic. dx and dy are the reference's running sums: dy is carried
-  // from row to row and restarted at each band of rows from the value the
-  // band starts with; dx, the same sequence on every row, is summed along
-  // the band's first pass over the tiles into a small buffer per tile.
-  float dy_band = -cy;
-  for (std::ptrdiff_t y0 = 0; y0 < ny; y0 += tile_rows) {
-    const std::ptrdiff_t y1 = y0 + tile_rows < ny ? y0 + tile_rows : ny;
-    float dx_sum = -cx;
-    float dy_next_band = dy_band;
-    for (std::ptrdiff_t x0 = 0; x0 < nx; x0 += tile_width) {
-      const std::ptrdiff_t width = nx - x0 < tile_width ? nx - x0 : tile_width;
-      alignas(32) float dx_tile[tile_width];
-      for (std::ptrdiff_t i = 0; i < tile_width; ++i) {
-        dx_tile[i] = dx_sum;
-        dx_sum = dx_sum + 1.0f;
-      }
-      // The first partial sums of sx and sy depend on x alone.
-      alignas(32) float bx_tile[tile_width];
-      alignas(32) float by_tile[tile_width];
-      for (std::ptrdiff_t i = 0; i < tile_width; i += 8) {
-        const __m256 dx = _mm256_load_ps(dx_tile + i);
-        _mm256_store_ps(bx_tile + i, _mm256_add_ps(c.cx, _mm256_mul_ps(c.cos_phi, dx)));
-        _mm256_store_ps(by_tile + i, _mm256_sub_ps(c.cy, _mm256_mul_ps(c.sin_phi, dx)));
-      }
-      float dy = dy_band;
-      for (std::ptrdiff_t y = y0; y < y1; ++y) {
-        const __m256 sin_dy = _mm256_set1_ps(sin_phi * dy);
-        const __m256 cos_dy = _mm256_set1_ps(cos_phi * dy);
-        float *out = output_image + (nx * y + x0);
-        for (std::ptrdiff_t i = 0; i < width; i += 8) {
-          const std::ptrdiff_t remaining = width - i;
-          store_lanes(out + i,
-                      rot2d_step(input_image, c, _mm256_load_ps(bx_tile + i),
-                                 _mm256_load_ps(by_tile + i), sin_dy, cos_dy,
-                                 lanes_below(remaining)),
-                      remaining);
-        }
-        dy = dy + 1.0f;
-      }
-      dy_next_band = dy;
-    }
-    dy_band = dy_next_band;
+  c.samples = nx * ny;
+  const float rows_on = static_cast<float>(prefetch_rows);
+  c.ahead = rounded_step(rows_on * sin_phi) + nx * rounded_step(rows_on * cos_phi);
+  const Rot2dTiles t = rot2d_tiles_for(nx, sin_phi, cos_phi);
+  if (t.prefetch) {
+    rot2d_tiles<true>(input_image, output_image, nx, ny, sin_phi, cos_phi, cx, cy, c, t);
+  } else {
+    rot2d_tiles<false>(input_image, output_image, nx, ny, sin_phi, cos_phi, cx, cy, c, t);
   }
 }
+
 
 void rot3d_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
                 std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi, float theta,
