@@ -94,6 +94,12 @@ constexpr std::ptrdiff_t prefetch_distance = 32;
 // One 64-byte cache line of floats: rot3d's blocks are one line wide.
 constexpr std::ptrdiff_t line_samples = 16;
 static_assert(block_x == line_samples, "rot3d blocks are one output line wide");
+// rot3d's blocks with the lanes along y (see rot3d_blocks_ylanes), taken
+// when sz moves by at least ylane_min_slope per sample along x.
+constexpr std::ptrdiff_t ylane_block_z = 8;
+constexpr std::ptrdiff_t ylane_block_y = 256;
+constexpr std::ptrdiff_t ylane_block_x = 8;
+constexpr float ylane_min_slope = 0.5f;
 // From this output size on, rot3d writes whole lines with streaming stores.
 constexpr std::size_t stream_min_bytes = std::size_t{4} << 20;
 
@@ -366,7 +372,7 @@ inline ZELROT_AVX2 __m256 trilinear(__m256 c000, __m256 c100, __m256 c010, __m25
 // m_1 * dx + c of each source coordinate (b_x, b_y, b_z: they depend on x
 // alone) and the row constants m_2 * dy (a_y) and m_3 * dz (a_z). `Full`
 // steps have all eight lanes in the output; the others take `active`.
-template <bool Full>
+template <bool Full, bool Prefetch = true>
 inline ZELROT_AVX2 __attribute__((always_inline)) __m256 rot3d_step(
     const float *in, const Rot3dLanes &c, __m256 bx, __m256 by, __m256 bz, __m256 ay_x,
     __m256 az_x, __m256 ay_y, __m256 az_y, __m256 ay_z, __m256 az_z, __m256 active) {
@@ -398,8 +404,10 @@ inline ZELROT_AVX2 __attribute__((always_inline)) __m256 rot3d_step(
     lane_indices(_mm256_add_epi32(_mm256_add_epi32(ix, _mm256_mullo_epi32(iy, c.nx)),
                                   _mm256_mullo_epi32(iz, c.nxy)),
                  index);
-    prefetch_ahead(in, index[0], c);
-    prefetch_ahead(in, index[7], c);
+    if (Prefetch) {
+      prefetch_ahead(in, index[0], c);
+      prefetch_ahead(in, index[7], c);
+    }
     __m256 c000, c100, c010, c110, c001, c101, c011, c111;
     load_pairs(in, index, &c000, &c100);
     load_pairs(in + c.nx_scalar, index, &c010, &c110);
@@ -785,6 +793,79 @@ inline ZELROT_AVX2 void rot2d_tiles(const float *input_image, float *output_imag
   }
 }
 
+// rot3d's output with the eight lanes of a step along y instead of x, for
+// turns whose rows of output samples run across the input's rows or slices
+// (quarter turns about z, or turns that bring z to x), so that one step
+// reads its cells along input rows. Blocks of ylane_block_z slices by
+// ylane_block_x samples by ylane_block_y rows; within a block the steps run
+// along y, then x, then z, so that the reads sweep along input rows, which
+// the hardware prefetchers follow. Each step's eight samples go to eight
+// rows. Every output sample is still computed and written once, with
+// exactly its own arithmetic: the lanes only take their dy per lane and dx
+// as one value.
+inline ZELROT_AVX2 void rot3d_blocks_ylanes(const float *input_image, float *output_image,
+                                            std::ptrdiff_t nx, std::ptrdiff_t ny,
+                                            std::ptrdiff_t nz, const Rot3dLanes &c,
+                                            const float m[3][3], float cx, float cy, float cz) {
+  for (std::ptrdiff_t z0 = 0; z0 < nz; z0 += ylane_block_z) {
+    const std::ptrdiff_t z1 = z0 + ylane_block_z < nz ? z0 + ylane_block_z : nz;
+    for (std::ptrdiff_t y0 = 0; y0 < ny; y0 += ylane_block_y) {
+      const std::ptrdiff_t y1 = y0 + ylane_block_y < ny ? y0 + ylane_block_y : ny;
+      // m_2 * dy per lane; rows past ny only fill lanes whose results are
+      // never stored.
+      alignas(32) float ay[3][ylane_block_y];
+      for (std::ptrdiff_t i = 0; i < ylane_block_y; ++i) {
+        const float dy = whole_difference(y0 + i, cy);
+        ay[0][i] = m[0][1] * dy;
+        ay[1][i] = m[1][1] * dy;
+        ay[2][i] = m[2][1] * dy;
+      }
+      for (std::ptrdiff_t x0 = 0; x0 < nx; x0 += ylane_block_x) {
+        const std::ptrdiff_t x1 = x0 + ylane_block_x < nx ? x0 + ylane_block_x : nx;
+        // m_1 * dx + c of each coordinate, one value per x.
+        float bx[3][ylane_block_x];
+        for (std::ptrdiff_t x = x0; x < x1; ++x) {
+          const float dx = whole_difference(x, cx);
+          bx[0][x - x0] = m[0][0] * dx + cx;
+          bx[1][x - x0] = m[1][0] * dx + cy;
+          bx[2][x - x0] = m[2][0] * dx + cz;
+        }
+        for (std::ptrdiff_t z = z0; z < z1; ++z) {
+          const float dz = whole_difference(z, cz);
+          const __m256 az_x = _mm256_set1_ps(m[0][2] * dz);
+          const __m256 az_y = _mm256_set1_ps(m[1][2] * dz);
+          const __m256 az_z = _mm256_set1_ps(m[2][2] * dz);
+          for (std::ptrdiff_t x = x0; x < x1; ++x) {
+            const __m256 bxx = _mm256_set1_ps(bx[0][x - x0]);
+            const __m256 bxy = _mm256_set1_ps(bx[1][x - x0]);
+            const __m256 bxz = _mm256_set1_ps(bx[2][x - x0]);
+            float *out = output_image + (nx * ny * z + nx * y0 + x);
+            for (std::ptrdiff_t y = y0; y < y1; y += 8) {
+              const std::ptrdiff_t i = y - y0;
+              const std::ptrdiff_t remaining = y1 - y;
+              const __m256 ay_x = _mm256_load_ps(ay[0] + i);
+              const __m256 ay_y = _mm256_load_ps(ay[1] + i);
+              const __m256 ay_z = _mm256_load_ps(ay[2] + i);
+              alignas(32) float v[8];
+              if (remaining >= 8) {
+                _mm256_store_ps(v, rot3d_step<true, false>(input_image, c, bxx, bxy, bxz, ay_x,
+                                                           az_x, ay_y, az_y, ay_z, az_z,
+                                                           __m256()));
+                for (int j = 0; j < 8; ++j) out[nx * (i + j)] = v[j];
+              } else {
+                _mm256_store_ps(v, rot3d_step<false, false>(input_image, c, bxx, bxy, bxz, ay_x,
+                                                            az_x, ay_y, az_y, ay_z, az_z,
+                                                            lanes_below(remaining)));
+                for (std::ptrdiff_t j = 0; j < remaining; ++j) out[nx * (i + j)] = v[j];
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 void rot2d_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
@@ -876,6 +957,16 @@ ZELROT_AVX2 void rot3d_turn_avx2(const float *input_image, float *output_image, 
   c.lastyi = _mm256_set1_epi32(static_cast<int>(ny - 1));
   c.lastzi = _mm256_set1_epi32(static_cast<int>(nz - 1));
   const float m[3][3] = {{m11, m12, m13}, {m21, m22, m23}, {m31, m32, m33}};
+
+  // When neighbours along x lie in different input slices (about a slice or
+  // more apart) and those along y do not, the lanes go along y: the lines of
+  // the slices at one row and column share a set of the caches whenever a
+  // slice is a multiple of 64 KiB, and eight lanes and their neighbours
+  // across more slices than a set holds would evict each other.
+  if (std::fabs(m31) >= ylane_min_slope && std::fabs(m32) * 4.0f <= std::fabs(m31) && ny > 1) {
+    rot3d_blocks_ylanes(input_image, output_image, nx, ny, nz, c, m, cx, cy, cz);
+    return;
+  }
 
   // A large output goes past the caches in any case: written with streaming
   // stores, whose weak order a fence settles before the call returns.

@@ -162,6 +162,11 @@ std::vector<Case3d> cases_3d(std::mt19937 &rng, std::ptrdiff_t nx, std::ptrdiff_
       {90, 0, 0, mx, my, mz},
       {0, 90, 0, 1, 1, 1},
       {0, 0, 90, mx, my, mz},
+      // Turns that bring z to x, whose steps run their lanes along y.
+      {0, 90, 90, mx, my, mz},
+      {0, 90, 90, 0.5f, -1, 2},
+      {3, 88, 91, mx + 0.25f, my, mz - 0.5f},
+      {0, -90, -90, mx, my, mz},
       {180, 180, 180, mx, my, mz},
       {270, 0, 90, 1, 0, 2},
       {0, 0, 1e-5f, mx, my, mz},
