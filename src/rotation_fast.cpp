@@ -81,6 +81,7 @@ constexpr std::ptrdiff_t wide_tile = 64;
 constexpr std::ptrdiff_t narrow_tile = 8;
 constexpr std::ptrdiff_t narrow_tile_rows = 128;
 constexpr std::ptrdiff_t max_tile_width = wide_tile;
+constexpr std::ptrdiff_t max_tile_rows = narrow_tile_rows;
 // rot2d prefetches the cells this many output rows on when |sin| is below
 // prefetch_below_sin.
 constexpr std::ptrdiff_t prefetch_rows = 2;
@@ -749,14 +750,24 @@ inline ZELROT_AVX2 void rot2d_tiles(const float *input_image, float *output_imag
   // sample would otherwise need a new cache line and a new page. Each output
   // sample is still computed and written once, with exactly its own
   // arithmetic. dx and dy are the reference's running sums: dy is carried
-  // from row to row and restarted at each band of rows from the value the
-  // band starts with; dx, the same sequence on every row, is summed along
-  // the band's first pass over the tiles into a small buffer per tile.
-  float dy_band = -cy;
+  // from row to row, and its products sin*dy and cos*dy are formed once per
+  // band of rows; dx, the same sequence on every row, is summed along the
+  // band's pass over the tiles into a small buffer per tile. In narrow
+  // tiles, where the source x falls as y grows (sin < 0), the rows are
+  // visited from the last up, so that the reads still move forward along
+  // the input's rows.
+  const bool upward = t.width == narrow_tile && sin_phi < 0.0f;
+  float dy = -cy;
   for (std::ptrdiff_t y0 = 0; y0 < ny; y0 += t.rows) {
-    const std::ptrdiff_t y1 = y0 + t.rows < ny ? y0 + t.rows : ny;
+    const std::ptrdiff_t rows = y0 + t.rows < ny ? t.rows : ny - y0;
+    alignas(32) float sin_dy[max_tile_rows];
+    alignas(32) float cos_dy[max_tile_rows];
+    for (std::ptrdiff_t r = 0; r < rows; ++r) {
+      sin_dy[r] = sin_phi * dy;
+      cos_dy[r] = cos_phi * dy;
+      dy = dy + 1.0f;
+    }
     float dx_sum = -cx;
-    float dy_next_band = dy_band;
     for (std::ptrdiff_t x0 = 0; x0 < nx; x0 += t.width) {
       const std::ptrdiff_t width = nx - x0 < t.width ? nx - x0 : t.width;
       alignas(32) float dx_tile[max_tile_width];
@@ -772,24 +783,21 @@ inline ZELROT_AVX2 void rot2d_tiles(const float *input_image, float *output_imag
         _mm256_store_ps(bx_tile + i, _mm256_add_ps(c.cx, _mm256_mul_ps(c.cos_phi, dx)));
         _mm256_store_ps(by_tile + i, _mm256_sub_ps(c.cy, _mm256_mul_ps(c.sin_phi, dx)));
       }
-      float dy = dy_band;
-      for (std::ptrdiff_t y = y0; y < y1; ++y) {
-        const __m256 sin_dy = _mm256_set1_ps(sin_phi * dy);
-        const __m256 cos_dy = _mm256_set1_ps(cos_phi * dy);
-        float *out = output_image + (nx * y + x0);
+      for (std::ptrdiff_t k = 0; k < rows; ++k) {
+        const std::ptrdiff_t r = upward ? rows - 1 - k : k;
+        const __m256 sdy = _mm256_broadcast_ss(sin_dy + r);
+        const __m256 cdy = _mm256_broadcast_ss(cos_dy + r);
+        float *out = output_image + (nx * (y0 + r) + x0);
         for (std::ptrdiff_t i = 0; i < width; i += 8) {
           const std::ptrdiff_t remaining = width - i;
           store_lanes(out + i,
                       rot2d_step<Prefetch>(input_image, c, _mm256_load_ps(bx_tile + i),
-                                 _mm256_load_ps(by_tile + i), sin_dy, cos_dy,
-                                 lanes_below(remaining)),
+                                           _mm256_load_ps(by_tile + i), sdy, cdy,
+                                           lanes_below(remaining)),
                       remaining);
         }
-        dy = dy + 1.0f;
       }
-      dy_next_band = dy;
     }
-    dy_band = dy_next_band;
   }
 }
 
