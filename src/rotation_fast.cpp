@@ -79,7 +79,7 @@ constexpr std::ptrdiff_t max_gather_index = 0x7fffffff;
 // multiples of 8.
 constexpr std::ptrdiff_t wide_tile = 64;
 constexpr std::ptrdiff_t narrow_tile = 8;
-constexpr std::ptrdiff_t narrow_tile_rows = 128;
+constexpr std::ptrdiff_t narrow_tile_rows = 256;
 constexpr std::ptrdiff_t max_tile_width = wide_tile;
 constexpr std::ptrdiff_t max_tile_rows = narrow_tile_rows;
 // rot2d prefetches the cells this many output rows on when |sin| is below
