@@ -231,7 +231,7 @@ TEST_P(FastForm, MatchesReferenceAcrossTiles) {
   const Form &form = GetParam();
   std::mt19937 rng(77);
   for (const std::ptrdiff_t nx : {203, 256}) {
-    const std::ptrdiff_t ny = nx == 256 ? 150 : 61, n = nx * ny;
+    const std::ptrdiff_t ny = nx == 256 ? 300 : 61, n = nx * ny;
     const std::vector<float> in = random_samples(rng, n);
     std::vector<Case2d> cases = cases_2d(rng, nx, ny);
     const float mx = static_cast<float>(nx - 1) / 2.0f, my = static_cast<float>(ny - 1) / 2.0f;
