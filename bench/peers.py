@@ -136,13 +136,23 @@ def our_figures(args):
         run = subprocess.run([args.bench, '--benchmark_format=json'], check=True,
                              stdout=subprocess.PIPE, text=True)
         data = json.loads(run.stdout)
-    figures = {}
+    # With --benchmark_repetitions the median of the repetitions stands for
+    # each benchmark; otherwise its one run.
+    figures, medians = {}, {}
     for b in data['benchmarks']:
-        if b.get('run_type', 'iteration') != 'iteration' or 'per_sample' not in b:
+        if 'per_sample' not in b:
+            continue
+        run_type = b.get('run_type', 'iteration')
+        if run_type == 'aggregate' and b.get('aggregate_name') != 'median':
             continue
         parts = b['name'].split('/')
         kernel, form = parts[0].split('_', 1)
-        figures[(kernel, form, int(parts[1]))] = b['per_sample'] * 1e9
+        key = (kernel, form, int(parts[1]))
+        if run_type == 'aggregate':
+            medians[key] = b['per_sample'] * 1e9
+        else:
+            figures[key] = b['per_sample'] * 1e9
+    figures.update(medians)
     return figures
 
 
@@ -203,7 +213,8 @@ def main():
     def fmt(v):
         return '%9.2f' % v if v is not None else '%9s' % '-'
 
-    print('ns per output sample, one thread (2-D: 30 deg; 3-D: (30, 20, 40) deg; about the middle)')
+    print('ns per output sample, one thread, median of the repetitions (2-D: 30 deg; 3-D: (30, 20, 40) deg;'
+          ' about the middle)')
     print('%-8s %-8s %9s %9s %9s %9s %9s' % ('kernel', 'size', 'reference', 'fast', 'copy',
                                               'OpenCV', 'SciPy'))
     for kernel, n, label, cv_ns, sp_ns in rows:
