@@ -13,8 +13,10 @@
 // nothing outside the input, and no neighbour beyond a last index, is ever
 // loaded. The output is visited in tiles (2-D) and blocks (3-D) rather than
 // row after row, so that the input cells a tile needs stay in the caches;
-// each output sample is still written exactly once; a large 3-D output is
-// written line by line with streaming stores. Only this file holds
+// their shape, and in 3-D the axis the lanes run along, are chosen from the
+// turn (rot2d_tiles_for, rot3d_blocks_ylanes); each output sample is still
+// written exactly once; a large 3-D output is written line by line with
+// streaming stores. Only this file holds
 // vector code, and it needs no compiler flags: the instruction set is chosen
 // per function.
 #include "rotation_fast.h"
@@ -704,8 +706,8 @@ struct Rot2dTiles {
 // A row of a wide tile crosses about 64 |sin| + 2 input rows, and on an
 // image whose rows are a multiple of 4 KiB apart the lines of all those rows
 // at one column share a set of the 8-way first-level cache; the row spans
-// 4 |cos| + 1 sets. When that puts more lines in a set than it holds (at
-// angles nearer a quarter turn than about 35 degrees), the lines are gone
+// 4 |cos| + 1 sets. When that puts more lines in a set than it holds (from
+// about 32 degrees away from 0 or 180 on), the lines are gone
 // before the next row of the tile reads them again: narrow tall tiles then
 // cross only a few input rows per tile row. Near 0 and 180 degrees a tile
 // row meets a new input row (and a new page) every output row, which the
