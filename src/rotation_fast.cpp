@@ -580,7 +580,10 @@ inline ZELROT_AVX2 __attribute__((always_inline)) void rot3d_two_steps(
     Rot3dCells pc, qc;
     rot3d_index(c, p, pi, &pc);
     rot3d_index(c, q, qi, &qc);
+    // The first and last lane of each step, as rot3d_step does.
     prefetch_ahead(in, pi[0], c);
+    prefetch_ahead(in, pi[7], c);
+    prefetch_ahead(in, qi[0], c);
     prefetch_ahead(in, qi[7], c);
     rot3d_load(in, c, pi, &pc);
     rot3d_load(in, c, qi, &qc);
