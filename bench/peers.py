@@ -7,8 +7,13 @@ fill) and OpenCV's warpAffine (INTER_LINEAR, float32, one thread, constant 0
 border) on the same sizes, angles and centres, and prints one table of ns per
 sample with the ratios we aim for:
 
-  2-D 4096^2: fast form at least 3x faster than OpenCV, within 3.5x of a copy
-  3-D 256^3:  fast form at least 15x faster than SciPy, within 7x of a copy
+  2-D 4096^2: fast form at least 3.5x faster than OpenCV, within 2.5x of a copy
+  3-D 256^3:  fast form at least 20x faster than SciPy, within 5x of a copy
+  growth:     fast form per sample, 8192^2 within 1.2x of 1024^2 and 512^3
+              within 1.3x of 128^3
+  angles:     the fast form on 4096^2 and 256^3 at the other angles users turn
+              by most (quarter turns, small angles near 0, angles of the
+              exact-angle table) at least as fast as at the main angles
 
 2-D is turned by 30 degrees, 3-D by the z-x-z angles (30, 20, 40), each about
 the middle, (n - 1) / 2 on every axis. OpenCV has no 3-D warp.
@@ -131,13 +136,23 @@ def our_figures(args):
         run = subprocess.run([args.bench, '--benchmark_format=json'], check=True,
                              stdout=subprocess.PIPE, text=True)
         data = json.loads(run.stdout)
-    figures = {}
+    # With --benchmark_repetitions the median of the repetitions stands for
+    # each benchmark; otherwise its one run.
+    figures, medians = {}, {}
     for b in data['benchmarks']:
-        if b.get('run_type', 'iteration') != 'iteration' or 'per_sample' not in b:
+        if 'per_sample' not in b:
+            continue
+        run_type = b.get('run_type', 'iteration')
+        if run_type == 'aggregate' and b.get('aggregate_name') != 'median':
             continue
         parts = b['name'].split('/')
         kernel, form = parts[0].split('_', 1)
-        figures[(kernel, form, int(parts[1]))] = b['per_sample'] * 1e9
+        key = (kernel, form, int(parts[1]))
+        if run_type == 'aggregate':
+            medians[key] = b['per_sample'] * 1e9
+        else:
+            figures[key] = b['per_sample'] * 1e9
+    figures.update(medians)
     return figures
 
 
@@ -198,7 +213,8 @@ def main():
     def fmt(v):
         return '%9.2f' % v if v is not None else '%9s' % '-'
 
-    print('ns per output sample, one thread (2-D: 30 deg; 3-D: (30, 20, 40) deg; about the middle)')
+    print('ns per output sample, one thread, median of the repetitions (2-D: 30 deg; 3-D: (30, 20, 40) deg;'
+          ' about the middle)')
     print('%-8s %-8s %9s %9s %9s %9s %9s' % ('kernel', 'size', 'reference', 'fast', 'copy',
                                               'OpenCV', 'SciPy'))
     for kernel, n, label, cv_ns, sp_ns in rows:
@@ -210,24 +226,48 @@ def main():
     def row(kernel, n):
         return next(r for r in rows if r[0] == kernel and r[1] == n)
 
+    # The other angles: forms named fast_<angle> (2-D) or fast_<phi>_<psi>_<theta>.
+    others = sorted(((k, f[len('fast_'):], n) for (k, f, n) in ours if f.startswith('fast_')),
+                    key=lambda t: (t[0], t[2]))
+    print()
+    print('other angles, fast form, ns per output sample and ratio to the main angles'
+          ' (target <= 1.00)')
+    for kernel, angle, n in others:
+        ns = ours[(kernel, 'fast_' + angle, n)]
+        main_ns = ours.get((kernel, 'fast', n))
+        label = ('%s %s' % (kernel, angle.replace('_', ', ')))
+        size = '%d^%d' % (n, 2 if kernel == 'rot2d' else 3)
+        print('%-8s %-8s %-22s %9.2f %8s' % (kernel, size, angle.replace('_', ', ') + ' deg', ns,
+                                             '%.2fx' % (ns / main_ns) if main_ns else '-'))
+
     print()
     print('targets')
     fast2, copy2 = ours.get(('rot2d', 'fast', 4096)), ours.get(('rot2d', 'copy', 4096))
     fast3, copy3 = ours.get(('rot3d', 'fast', 256)), ours.get(('rot3d', 'copy', 256))
     cv2_ns, sp3_ns = row('rot2d', 4096)[3], row('rot3d', 256)[4]
     targets = [
-        ('2-D 4096^2: OpenCV / fast', cv2_ns, fast2, '>=', 3.0),
-        ('2-D 4096^2: fast / copy', fast2, copy2, '<=', 3.5),
-        ('3-D 256^3:  SciPy / fast', sp3_ns, fast3, '>=', 15.0),
-        ('3-D 256^3:  fast / copy', fast3, copy3, '<=', 7.0),
+        ('2-D 4096^2: OpenCV / fast', cv2_ns, fast2, '>=', 3.5),
+        ('2-D 4096^2: fast / copy', fast2, copy2, '<=', 2.5),
+        ('3-D 256^3:  SciPy / fast', sp3_ns, fast3, '>=', 20.0),
+        ('3-D 256^3:  fast / copy', fast3, copy3, '<=', 5.0),
+        ('2-D 8192^2 / 1024^2 per sample', ours.get(('rot2d', 'fast', 8192)),
+         ours.get(('rot2d', 'fast', 1024)), '<=', 1.2),
+        ('3-D 512^3 / 128^3 per sample', ours.get(('rot3d', 'fast', 512)),
+         ours.get(('rot3d', 'fast', 128)), '<=', 1.3),
     ]
+    for kernel, n in (('rot2d', 4096), ('rot3d', 256)):
+        main_ns = ours.get((kernel, 'fast', n))
+        worst = max((ours[(k, 'fast_' + a, m)] for (k, a, m) in others if k == kernel),
+                    default=None)
+        targets.append(('%s slowest other angle / main' % ('2-D' if kernel == 'rot2d' else '3-D'),
+                        worst, main_ns, '<=', 1.0))
     for label, num, den, sense, goal in targets:
         if num is None or den is None:
-            print('  %-28s   (not measured)' % label)
+            print('  %-34s   (not measured)' % label)
             continue
         ratio = num / den
         met = ratio >= goal if sense == '>=' else ratio <= goal
-        print('  %-28s %6.2fx  (target %s %.1fx: %s)' % (label, ratio, sense, goal,
+        print('  %-34s %6.2fx  (target %s %.1fx: %s)' % (label, ratio, sense, goal,
                                                         'met' if met else 'not met'))
     return 0
 

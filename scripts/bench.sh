@@ -13,6 +13,8 @@ cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZELROT_BENCH=ON
 cmake --build build-bench -j "$(nproc)" --target zelrot_bench
 
 results=build-bench/bench-results.json
-build-bench/bench/zelrot_bench --benchmark_out="$results" --benchmark_out_format=json
+# Three repetitions of each benchmark; the table takes their median.
+build-bench/bench/zelrot_bench --benchmark_repetitions=3 --benchmark_out="$results" \
+  --benchmark_out_format=json
 echo
 /usr/bin/python3 bench/peers.py --results "$results" "$@"

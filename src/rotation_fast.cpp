@@ -13,8 +13,10 @@
 // nothing outside the input, and no neighbour beyond a last index, is ever
 // loaded. The output is visited in tiles (2-D) and blocks (3-D) rather than
 // row after row, so that the input cells a tile needs stay in the caches;
-// each output sample is still written exactly once; a large 3-D output is
-// written line by line with streaming stores. Only this file holds
+// their shape, and in 3-D the axis the lanes run along, are chosen from the
+// turn (rot2d_tiles_for, rot3d_blocks_ylanes); each output sample is still
+// written exactly once; a large 3-D output is written line by line with
+// streaming stores. Only this file holds
 // vector code, and it needs no compiler flags: the instruction set is chosen
 // per function.
 #include "rotation_fast.h"
@@ -75,9 +77,17 @@ namespace {
 
 constexpr std::ptrdiff_t max_axis = std::ptrdiff_t{1} << 24;
 constexpr std::ptrdiff_t max_gather_index = 0x7fffffff;
-// Output tiles of rot2d: rows by samples (a multiple of 8).
-constexpr std::ptrdiff_t tile_rows = 64;
-constexpr std::ptrdiff_t tile_width = 64;
+// Output tiles of rot2d, square or narrow (see rot2d_tiles_for); widths are
+// multiples of 8.
+constexpr std::ptrdiff_t wide_tile = 64;
+constexpr std::ptrdiff_t narrow_tile = 8;
+constexpr std::ptrdiff_t narrow_tile_rows = 256;
+constexpr std::ptrdiff_t max_tile_width = wide_tile;
+constexpr std::ptrdiff_t max_tile_rows = narrow_tile_rows;
+// rot2d prefetches the cells this many output rows on when |sin| is below
+// prefetch_below_sin.
+constexpr std::ptrdiff_t prefetch_rows = 2;
+constexpr float prefetch_below_sin = 0.1f;
 // Output blocks of rot3d: slices by rows by samples (a multiple of 8).
 constexpr std::ptrdiff_t block_z = 16;
 constexpr std::ptrdiff_t block_y = 16;
@@ -87,6 +97,12 @@ constexpr std::ptrdiff_t prefetch_distance = 32;
 // One 64-byte cache line of floats: rot3d's blocks are one line wide.
 constexpr std::ptrdiff_t line_samples = 16;
 static_assert(block_x == line_samples, "rot3d blocks are one output line wide");
+// rot3d's blocks with the lanes along y (see rot3d_blocks_ylanes), taken
+// when sz moves by at least ylane_min_slope per sample along x.
+constexpr std::ptrdiff_t ylane_block_z = 8;
+constexpr std::ptrdiff_t ylane_block_y = 256;
+constexpr std::ptrdiff_t ylane_block_x = 8;
+constexpr float ylane_min_slope = 0.5f;
 // From this output size on, rot3d writes whole lines with streaming stores.
 constexpr std::size_t stream_min_bytes = std::size_t{4} << 20;
 
@@ -114,12 +130,6 @@ inline ZELROT_AVX2 __m256 lanes_below(std::ptrdiff_t remaining) {
 inline ZELROT_AVX2 __m256 in_range(__m256 s, __m256 last) {
   return _mm256_and_ps(_mm256_cmp_ps(s, _mm256_setzero_ps(), _CMP_NLT_UQ),
                        _mm256_cmp_ps(s, last, _CMP_NGT_UQ));
-}
-
-// 0 <= s < last: false for NaN.
-inline ZELROT_AVX2 __m256 strictly_inside(__m256 s, __m256 last) {
-  return _mm256_and_ps(_mm256_cmp_ps(s, _mm256_setzero_ps(), _CMP_GE_OQ),
-                       _mm256_cmp_ps(s, last, _CMP_LT_OQ));
 }
 
 inline ZELROT_AVX2 __m256 gather(const float *in, __m256i index, __m256i mask) {
@@ -190,32 +200,55 @@ inline ZELROT_AVX2 void load_pairs(const float *base, const std::ptrdiff_t index
   *right = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
 }
 
+// v rounded to a whole number, or 0 when it is not finite or not small.
+inline std::ptrdiff_t rounded_step(float v) {
+  return std::fabs(v) < 1e6f ? static_cast<std::ptrdiff_t>(std::lround(v)) : 0;
+}
+
 // Constants of one rot2d call, broadcast.
 struct Rot2dLanes {
   __m256 cos_phi, sin_phi, cx, cy, lastx, lasty;
   __m256i nx, lastxi, lastyi;
   std::ptrdiff_t nx_scalar;
+  std::ptrdiff_t ahead;    // index step to the cells prefetch_rows output rows on
+  std::ptrdiff_t samples;  // nx * ny
 };
 
-// Eight output samples of rot2d, given dx per lane and the row's sin*dy and
-// cos*dy; `active` marks the lanes that hold output samples.
-inline ZELROT_AVX2 __m256 rot2d_step(const float *in, const Rot2dLanes &c, __m256 dx,
-                                     __m256 sin_dy, __m256 cos_dy, __m256 active) {
-  const __m256 sx = _mm256_add_ps(_mm256_add_ps(c.cx, _mm256_mul_ps(c.cos_phi, dx)), sin_dy);
-  const __m256 sy = _mm256_add_ps(_mm256_sub_ps(c.cy, _mm256_mul_ps(c.sin_phi, dx)), cos_dy);
+// Eight output samples of rot2d, given per lane the first partial sums
+// cx + cos*dx and cy - sin*dx (bx, by: they depend on x alone) and the row's
+// sin*dy and cos*dy; `active` marks the lanes that hold output samples.
+template <bool Prefetch>
+inline ZELROT_AVX2 __attribute__((always_inline)) __m256 rot2d_step(const float *in, const Rot2dLanes &c, __m256 bx,
+                                     __m256 by, __m256 sin_dy, __m256 cos_dy, __m256 active) {
+  const __m256 sx = _mm256_add_ps(bx, sin_dy);
+  const __m256 sy = _mm256_add_ps(by, cos_dy);
 
   // The common case first: every lane strictly inside the last column and
-  // row (so not NaN), where every cell has all four samples.
-  const int inside = _mm256_movemask_ps(_mm256_and_ps(
-      active, _mm256_and_ps(strictly_inside(sx, c.lastx), strictly_inside(sy, c.lasty))));
+  // row (so not NaN), where every cell has all four samples. As in
+  // rot3d_step, a lane passes when neither coordinate has its sign bit set
+  // and each is below its last index, and the lanes beyond a short step
+  // count too (their cells, when whole, lie inside the input).
+  const __m256 below =
+      _mm256_and_ps(_mm256_cmp_ps(sx, c.lastx, _CMP_LT_OQ), _mm256_cmp_ps(sy, c.lasty, _CMP_LT_OQ));
+  const int inside = _mm256_movemask_ps(_mm256_andnot_ps(_mm256_or_ps(sx, sy), below));
   if (inside == 0xff) {
     const __m256i ix = _mm256_cvttps_epi32(sx);
     const __m256i iy = _mm256_cvttps_epi32(sy);
     const __m256 fx = _mm256_sub_ps(sx, _mm256_cvtepi32_ps(ix));
     const __m256 fy = _mm256_sub_ps(sy, _mm256_cvtepi32_ps(iy));
+    __m256 c00, c10, c01, c11;
     std::ptrdiff_t index[8];
     lane_indices(_mm256_add_epi32(ix, _mm256_mullo_epi32(iy, c.nx)), index);
-    __m256 c00, c10, c01, c11;
+    if (Prefetch) {
+      // The cells of this step's first and last lane a few rows on, on the
+      // row of each cell that is new there (only addresses inside the input).
+      const auto inside_in = [&c](std::ptrdiff_t i) {
+        return static_cast<std::size_t>(i) < static_cast<std::size_t>(c.samples);
+      };
+      const std::ptrdiff_t a0 = index[0] + c.ahead, a7 = index[7] + c.ahead + c.nx_scalar;
+      if (inside_in(a0)) _mm_prefetch(reinterpret_cast<const char *>(in + a0), _MM_HINT_T0);
+      if (inside_in(a7)) _mm_prefetch(reinterpret_cast<const char *>(in + a7), _MM_HINT_T0);
+    }
     load_pairs(in, index, &c00, &c10);
     load_pairs(in + c.nx_scalar, index, &c01, &c11);
     const __m256 r0 = _mm256_add_ps(c00, _mm256_mul_ps(fx, _mm256_sub_ps(c10, c00)));
@@ -323,11 +356,6 @@ inline ZELROT_AVX2 __attribute__((always_inline)) void prefetch_ahead(const floa
   if (inside(b)) _mm_prefetch(reinterpret_cast<const char *>(in + b), _MM_HINT_T0);
 }
 
-// v rounded to a whole number, or 0 when it is not finite or not small.
-inline std::ptrdiff_t rounded_step(float v) {
-  return std::fabs(v) < 1e6f ? static_cast<std::ptrdiff_t>(std::lround(v)) : 0;
-}
-
 // The trilinear interpolation in the reference's forms: the difference form
 // on the base line, the weighted form on the three others and the planes.
 inline ZELROT_AVX2 __m256 trilinear(__m256 c000, __m256 c100, __m256 c010, __m256 c110,
@@ -347,7 +375,7 @@ inline ZELROT_AVX2 __m256 trilinear(__m256 c000, __m256 c100, __m256 c010, __m25
 // m_1 * dx + c of each source coordinate (b_x, b_y, b_z: they depend on x
 // alone) and the row constants m_2 * dy (a_y) and m_3 * dz (a_z). `Full`
 // steps have all eight lanes in the output; the others take `active`.
-template <bool Full>
+template <bool Full, bool Prefetch = true>
 inline ZELROT_AVX2 __attribute__((always_inline)) __m256 rot3d_step(
     const float *in, const Rot3dLanes &c, __m256 bx, __m256 by, __m256 bz, __m256 ay_x,
     __m256 az_x, __m256 ay_y, __m256 az_y, __m256 ay_z, __m256 az_z, __m256 active) {
@@ -379,8 +407,10 @@ inline ZELROT_AVX2 __attribute__((always_inline)) __m256 rot3d_step(
     lane_indices(_mm256_add_epi32(_mm256_add_epi32(ix, _mm256_mullo_epi32(iy, c.nx)),
                                   _mm256_mullo_epi32(iz, c.nxy)),
                  index);
-    prefetch_ahead(in, index[0], c);
-    prefetch_ahead(in, index[7], c);
+    if (Prefetch) {
+      prefetch_ahead(in, index[0], c);
+      prefetch_ahead(in, index[7], c);
+    }
     __m256 c000, c100, c010, c110, c001, c101, c011, c111;
     load_pairs(in, index, &c000, &c100);
     load_pairs(in + c.nx_scalar, index, &c010, &c110);
@@ -476,6 +506,95 @@ inline ZELROT_AVX2 __attribute__((always_inline)) __m256 rot3d_step_at(
                           r.az_z, active);
 }
 
+// Coordinates of one step and whether all eight lanes are strictly inside
+// (see rot3d_step).
+struct Rot3dCoords {
+  __m256 sx, sy, sz;
+  int inside;
+};
+
+inline ZELROT_AVX2 __attribute__((always_inline)) Rot3dCoords rot3d_coords(
+    const Rot3dLanes &c, __m256 bx, __m256 by, __m256 bz, const Rot3dRow &r) {
+  Rot3dCoords p;
+  p.sx = _mm256_add_ps(_mm256_add_ps(bx, r.ay_x), r.az_x);
+  p.sy = _mm256_add_ps(_mm256_add_ps(by, r.ay_y), r.az_y);
+  p.sz = _mm256_add_ps(_mm256_add_ps(bz, r.ay_z), r.az_z);
+  const __m256 below = _mm256_and_ps(
+      _mm256_and_ps(_mm256_cmp_ps(p.sx, c.lastx, _CMP_LT_OQ), _mm256_cmp_ps(p.sy, c.lasty, _CMP_LT_OQ)),
+      _mm256_cmp_ps(p.sz, c.lastz, _CMP_LT_OQ));
+  const __m256 signs = _mm256_or_ps(_mm256_or_ps(p.sx, p.sy), p.sz);
+  p.inside = _mm256_movemask_ps(_mm256_andnot_ps(signs, below));
+  return p;
+}
+
+// The cell of every lane of an all-interior step, with its weights.
+struct Rot3dCells {
+  __m256 c000, c100, c010, c110, c001, c101, c011, c111, fx, fy, fz;
+};
+
+inline ZELROT_AVX2 __attribute__((always_inline)) void rot3d_index(const Rot3dLanes &c,
+                                                                   const Rot3dCoords &p,
+                                                                   std::ptrdiff_t index[8],
+                                                                   Rot3dCells *q) {
+  const __m256i ix = _mm256_cvttps_epi32(p.sx);
+  const __m256i iy = _mm256_cvttps_epi32(p.sy);
+  const __m256i iz = _mm256_cvttps_epi32(p.sz);
+  q->fx = _mm256_sub_ps(p.sx, _mm256_cvtepi32_ps(ix));
+  q->fy = _mm256_sub_ps(p.sy, _mm256_cvtepi32_ps(iy));
+  q->fz = _mm256_sub_ps(p.sz, _mm256_cvtepi32_ps(iz));
+  lane_indices(_mm256_add_epi32(_mm256_add_epi32(ix, _mm256_mullo_epi32(iy, c.nx)),
+                                _mm256_mullo_epi32(iz, c.nxy)),
+               index);
+}
+
+inline ZELROT_AVX2 __attribute__((always_inline)) void rot3d_load(const float *in,
+                                                                  const Rot3dLanes &c,
+                                                                  const std::ptrdiff_t index[8],
+                                                                  Rot3dCells *q) {
+  load_pairs(in, index, &q->c000, &q->c100);
+  load_pairs(in + c.nx_scalar, index, &q->c010, &q->c110);
+  load_pairs(in + c.nxy_scalar, index, &q->c001, &q->c101);
+  load_pairs(in + (c.nxy_scalar + c.nx_scalar), index, &q->c011, &q->c111);
+}
+
+inline ZELROT_AVX2 __attribute__((always_inline)) __m256 rot3d_blend(const Rot3dCells &q) {
+  const __m256 one = _mm256_set1_ps(1.0f);
+  return trilinear(q.c000, q.c100, q.c010, q.c110, q.c001, q.c101, q.c011, q.c111, q.fx, q.fy,
+                   q.fz, _mm256_sub_ps(one, q.fx), _mm256_sub_ps(one, q.fy),
+                   _mm256_sub_ps(one, q.fz));
+}
+
+// Two full steps, lanes i to i + 15: when both are all-interior, their
+// index work, loads and arithmetic are interleaved, so that the loads of
+// the second overlap the arithmetic of the first.
+template <std::ptrdiff_t Span>
+inline ZELROT_AVX2 __attribute__((always_inline)) void rot3d_two_steps(
+    const float *in, const Rot3dLanes &c, const float (&b)[3][Span], std::ptrdiff_t i,
+    const Rot3dRow &r, __m256 *first, __m256 *second) {
+  const Rot3dCoords p = rot3d_coords(c, _mm256_loadu_ps(b[0] + i), _mm256_loadu_ps(b[1] + i),
+                                     _mm256_loadu_ps(b[2] + i), r);
+  const Rot3dCoords q = rot3d_coords(c, _mm256_loadu_ps(b[0] + i + 8),
+                                     _mm256_loadu_ps(b[1] + i + 8), _mm256_loadu_ps(b[2] + i + 8), r);
+  if ((p.inside & q.inside) == 0xff) {
+    std::ptrdiff_t pi[8], qi[8];
+    Rot3dCells pc, qc;
+    rot3d_index(c, p, pi, &pc);
+    rot3d_index(c, q, qi, &qc);
+    // The first and last lane of each step, as rot3d_step does.
+    prefetch_ahead(in, pi[0], c);
+    prefetch_ahead(in, pi[7], c);
+    prefetch_ahead(in, qi[0], c);
+    prefetch_ahead(in, qi[7], c);
+    rot3d_load(in, c, pi, &pc);
+    rot3d_load(in, c, qi, &qc);
+    *first = rot3d_blend(pc);
+    *second = rot3d_blend(qc);
+    return;
+  }
+  *first = rot3d_step_at<true>(in, c, b, i, r, __m256());
+  *second = rot3d_step_at<true>(in, c, b, i + 8, r, __m256());
+}
+
 // rot3d's output, visited in blocks of block_z slices by block_y rows by
 // block_x samples, for the same reason as rot2d's tiles; every output sample
 // is still computed and written once, with exactly its own arithmetic.
@@ -549,13 +668,19 @@ inline ZELROT_AVX2 void rot3d_blocks(const float *input_image, float *output_ima
             if (Stream && x_end - x_begin == block_x &&
                 (reinterpret_cast<std::uintptr_t>(out + x_begin) & 63) == 0) {
               const std::ptrdiff_t i = x_begin - origin;
-              const __m256 first = rot3d_step_at<true>(input_image, c, b, i, r, __m256());
-              const __m256 second = rot3d_step_at<true>(input_image, c, b, i + 8, r, __m256());
+              __m256 first, second;
+              rot3d_two_steps(input_image, c, b, i, r, &first, &second);
               _mm256_stream_ps(out + x_begin, first);
               _mm256_stream_ps(out + x_begin + 8, second);
               continue;
             }
             std::ptrdiff_t x = x_begin;
+            for (; x + 16 <= x_end; x += 16) {
+              __m256 first, second;
+              rot3d_two_steps(input_image, c, b, x - origin, r, &first, &second);
+              _mm256_storeu_ps(out + x, first);
+              _mm256_storeu_ps(out + x + 8, second);
+            }
             for (; x + 8 <= x_end; x += 8) {
               _mm256_storeu_ps(out + x, rot3d_step_at<true>(input_image, c, b, x - origin, r,
                                                             __m256()));
@@ -566,6 +691,186 @@ inline ZELROT_AVX2 void rot3d_blocks(const float *input_image, float *output_ima
                           rot3d_step_at<false>(input_image, c, b, x - origin, r,
                                                lanes_below(remaining)),
                           remaining);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// How rot2d visits its output: tiles of `rows` by `width` samples (a
+// multiple of 8, at most max_tile_width), with or without prefetching.
+struct Rot2dTiles {
+  std::ptrdiff_t rows, width;
+  bool prefetch;
+};
+
+// A row of a wide tile crosses about 64 |sin| + 2 input rows, and on an
+// image whose rows are a multiple of 4 KiB apart the lines of all those rows
+// at one column share a set of the 8-way first-level cache; the row spans
+// 4 |cos| + 1 sets. When that puts more lines in a set than it holds (from
+// about 32 degrees away from 0 or 180 on), the lines are gone
+// before the next row of the tile reads them again: narrow tall tiles then
+// cross only a few input rows per tile row. Near 0 and 180 degrees a tile
+// row meets a new input row (and a new page) every output row, which the
+// hardware prefetchers do not foresee: the step prefetches prefetch_rows on.
+inline Rot2dTiles rot2d_tiles_for(std::ptrdiff_t nx, float sin_phi, float cos_phi) {
+  const float s = std::fabs(sin_phi), co = std::fabs(cos_phi);
+  // Sets of the first-level cache (64 lines of 64 bytes apart) that the
+  // starts of consecutive rows fall in.
+  std::ptrdiff_t phases = 64;
+  if (nx % 16 == 0) {
+    std::ptrdiff_t a = (nx / 16) % 64, b = 64;
+    while (a != 0) {
+      const std::ptrdiff_t r = b % a;
+      b = a;
+      a = r;
+    }
+    phases = 64 / b;
+  }
+  const float rows = static_cast<float>(wide_tile) * s + 2.0f;
+  float sets = (static_cast<float>(wide_tile) / 16.0f * co + 1.0f) * static_cast<float>(phases);
+  if (sets > 64.0f) sets = 64.0f;
+  Rot2dTiles t;
+  if (rows > 8.0f * sets) {
+    t.rows = narrow_tile_rows;
+    t.width = narrow_tile;
+  } else {
+    t.rows = wide_tile;
+    t.width = wide_tile;
+  }
+  t.prefetch = s < prefetch_below_sin;
+  return t;
+}
+
+template <bool Prefetch>
+inline ZELROT_AVX2 void rot2d_tiles(const float *input_image, float *output_image,
+                                    std::ptrdiff_t nx, std::ptrdiff_t ny, float sin_phi,
+                                    float cos_phi, float cx, float cy, const Rot2dLanes &c,
+                                    const Rot2dTiles &t) {
+  // The output is visited in tiles of t.rows by t.width samples, so
+  // that the input cells of a tile stay in the first-level cache and its
+  // pages in the TLB; along a row of a large image at most angles every
+  // sample would otherwise need a new cache line and a new page. Each output
+  // sample is still computed and written once, with exactly its own
+  // arithmetic. dx and dy are the reference's running sums: dy is carried
+  // from row to row, and its products sin*dy and cos*dy are formed once per
+  // band of rows; dx, the same sequence on every row, is summed along the
+  // band's pass over the tiles into a small buffer per tile. In narrow
+  // tiles, where the source x falls as y grows (sin < 0), the rows are
+  // visited from the last up, so that the reads still move forward along
+  // the input's rows.
+  const bool upward = t.width == narrow_tile && sin_phi < 0.0f;
+  float dy = -cy;
+  for (std::ptrdiff_t y0 = 0; y0 < ny; y0 += t.rows) {
+    const std::ptrdiff_t rows = y0 + t.rows < ny ? t.rows : ny - y0;
+    alignas(32) float sin_dy[max_tile_rows];
+    alignas(32) float cos_dy[max_tile_rows];
+    for (std::ptrdiff_t r = 0; r < rows; ++r) {
+      sin_dy[r] = sin_phi * dy;
+      cos_dy[r] = cos_phi * dy;
+      dy = dy + 1.0f;
+    }
+    float dx_sum = -cx;
+    for (std::ptrdiff_t x0 = 0; x0 < nx; x0 += t.width) {
+      const std::ptrdiff_t width = nx - x0 < t.width ? nx - x0 : t.width;
+      alignas(32) float dx_tile[max_tile_width];
+      for (std::ptrdiff_t i = 0; i < t.width; ++i) {
+        dx_tile[i] = dx_sum;
+        dx_sum = dx_sum + 1.0f;
+      }
+      // The first partial sums of sx and sy depend on x alone.
+      alignas(32) float bx_tile[max_tile_width];
+      alignas(32) float by_tile[max_tile_width];
+      for (std::ptrdiff_t i = 0; i < t.width; i += 8) {
+        const __m256 dx = _mm256_load_ps(dx_tile + i);
+        _mm256_store_ps(bx_tile + i, _mm256_add_ps(c.cx, _mm256_mul_ps(c.cos_phi, dx)));
+        _mm256_store_ps(by_tile + i, _mm256_sub_ps(c.cy, _mm256_mul_ps(c.sin_phi, dx)));
+      }
+      for (std::ptrdiff_t k = 0; k < rows; ++k) {
+        const std::ptrdiff_t r = upward ? rows - 1 - k : k;
+        const __m256 sdy = _mm256_broadcast_ss(sin_dy + r);
+        const __m256 cdy = _mm256_broadcast_ss(cos_dy + r);
+        float *out = output_image + (nx * (y0 + r) + x0);
+        for (std::ptrdiff_t i = 0; i < width; i += 8) {
+          const std::ptrdiff_t remaining = width - i;
+          store_lanes(out + i,
+                      rot2d_step<Prefetch>(input_image, c, _mm256_load_ps(bx_tile + i),
+                                           _mm256_load_ps(by_tile + i), sdy, cdy,
+                                           lanes_below(remaining)),
+                      remaining);
+        }
+      }
+    }
+  }
+}
+
+// rot3d's output with the eight lanes of a step along y instead of x, for
+// turns whose rows of output samples run across the input's rows or slices
+// (quarter turns about z, or turns that bring z to x), so that one step
+// reads its cells along input rows. Blocks of ylane_block_z slices by
+// ylane_block_x samples by ylane_block_y rows; within a block the steps run
+// along y, then x, then z, so that the reads sweep along input rows, which
+// the hardware prefetchers follow. Each step's eight samples go to eight
+// rows. Every output sample is still computed and written once, with
+// exactly its own arithmetic: the lanes only take their dy per lane and dx
+// as one value.
+inline ZELROT_AVX2 void rot3d_blocks_ylanes(const float *input_image, float *output_image,
+                                            std::ptrdiff_t nx, std::ptrdiff_t ny,
+                                            std::ptrdiff_t nz, const Rot3dLanes &c,
+                                            const float m[3][3], float cx, float cy, float cz) {
+  for (std::ptrdiff_t z0 = 0; z0 < nz; z0 += ylane_block_z) {
+    const std::ptrdiff_t z1 = z0 + ylane_block_z < nz ? z0 + ylane_block_z : nz;
+    for (std::ptrdiff_t y0 = 0; y0 < ny; y0 += ylane_block_y) {
+      const std::ptrdiff_t y1 = y0 + ylane_block_y < ny ? y0 + ylane_block_y : ny;
+      // m_2 * dy per lane; rows past ny only fill lanes whose results are
+      // never stored.
+      alignas(32) float ay[3][ylane_block_y];
+      for (std::ptrdiff_t i = 0; i < ylane_block_y; ++i) {
+        const float dy = whole_difference(y0 + i, cy);
+        ay[0][i] = m[0][1] * dy;
+        ay[1][i] = m[1][1] * dy;
+        ay[2][i] = m[2][1] * dy;
+      }
+      for (std::ptrdiff_t x0 = 0; x0 < nx; x0 += ylane_block_x) {
+        const std::ptrdiff_t x1 = x0 + ylane_block_x < nx ? x0 + ylane_block_x : nx;
+        // m_1 * dx + c of each coordinate, one value per x.
+        float bx[3][ylane_block_x];
+        for (std::ptrdiff_t x = x0; x < x1; ++x) {
+          const float dx = whole_difference(x, cx);
+          bx[0][x - x0] = m[0][0] * dx + cx;
+          bx[1][x - x0] = m[1][0] * dx + cy;
+          bx[2][x - x0] = m[2][0] * dx + cz;
+        }
+        for (std::ptrdiff_t z = z0; z < z1; ++z) {
+          const float dz = whole_difference(z, cz);
+          const __m256 az_x = _mm256_set1_ps(m[0][2] * dz);
+          const __m256 az_y = _mm256_set1_ps(m[1][2] * dz);
+          const __m256 az_z = _mm256_set1_ps(m[2][2] * dz);
+          for (std::ptrdiff_t x = x0; x < x1; ++x) {
+            const __m256 bxx = _mm256_set1_ps(bx[0][x - x0]);
+            const __m256 bxy = _mm256_set1_ps(bx[1][x - x0]);
+            const __m256 bxz = _mm256_set1_ps(bx[2][x - x0]);
+            float *out = output_image + (nx * ny * z + nx * y0 + x);
+            for (std::ptrdiff_t y = y0; y < y1; y += 8) {
+              const std::ptrdiff_t i = y - y0;
+              const std::ptrdiff_t remaining = y1 - y;
+              const __m256 ay_x = _mm256_load_ps(ay[0] + i);
+              const __m256 ay_y = _mm256_load_ps(ay[1] + i);
+              const __m256 ay_z = _mm256_load_ps(ay[2] + i);
+              alignas(32) float v[8];
+              if (remaining >= 8) {
+                _mm256_store_ps(v, rot3d_step<true, false>(input_image, c, bxx, bxy, bxz, ay_x,
+                                                           az_x, ay_y, az_y, ay_z, az_z,
+                                                           __m256()));
+                for (int j = 0; j < 8; ++j) out[nx * (i + j)] = v[j];
+              } else {
+                _mm256_store_ps(v, rot3d_step<false, false>(input_image, c, bxx, bxy, bxz, ay_x,
+                                                            az_x, ay_y, az_y, ay_z, az_z,
+                                                            lanes_below(remaining)));
+                for (std::ptrdiff_t j = 0; j < remaining; ++j) out[nx * (i + j)] = v[j];
+              }
             }
           }
         }
@@ -605,47 +910,17 @@ ZELROT_AVX2 void rot2d_turn_avx2(const float *input_image, float *output_image, 
   c.nx_scalar = nx;
   c.lastxi = _mm256_set1_epi32(static_cast<int>(nx - 1));
   c.lastyi = _mm256_set1_epi32(static_cast<int>(ny - 1));
-
-  // The output is visited in tiles of tile_rows by tile_width samples, so
-  // that the input cells of a tile stay in the first-level cache and its
-  // pages in the TLB; along a row of a large image at most angles every
-  // sample would otherwise need a new cache line and a new page. Each output
-  // sample is still computed and written once, with exactly its own
-  // arithmetic. dx and dy are the reference's running sums: dy is carried
-  // from row to row and restarted at each band of rows from the value the
-  // band starts with; dx, the same sequence on every row, is summed along
-  // the band's first pass over the tiles into a small buffer per tile.
-  float dy_band = -cy;
-  for (std::ptrdiff_t y0 = 0; y0 < ny; y0 += tile_rows) {
-    const std::ptrdiff_t y1 = y0 + tile_rows < ny ? y0 + tile_rows : ny;
-    float dx_sum = -cx;
-    float dy_next_band = dy_band;
-    for (std::ptrdiff_t x0 = 0; x0 < nx; x0 += tile_width) {
-      const std::ptrdiff_t width = nx - x0 < tile_width ? nx - x0 : tile_width;
-      alignas(32) float dx_tile[tile_width];
-      for (std::ptrdiff_t i = 0; i < tile_width; ++i) {
-        dx_tile[i] = dx_sum;
-        dx_sum = dx_sum + 1.0f;
-      }
-      float dy = dy_band;
-      for (std::ptrdiff_t y = y0; y < y1; ++y) {
-        const __m256 sin_dy = _mm256_set1_ps(sin_phi * dy);
-        const __m256 cos_dy = _mm256_set1_ps(cos_phi * dy);
-        float *out = output_image + (nx * y + x0);
-        for (std::ptrdiff_t i = 0; i < width; i += 8) {
-          const std::ptrdiff_t remaining = width - i;
-          const __m256 dx = _mm256_load_ps(dx_tile + i);
-          store_lanes(out + i,
-                      rot2d_step(input_image, c, dx, sin_dy, cos_dy, lanes_below(remaining)),
-                      remaining);
-        }
-        dy = dy + 1.0f;
-      }
-      dy_next_band = dy;
-    }
-    dy_band = dy_next_band;
+  c.samples = nx * ny;
+  const float rows_on = static_cast<float>(prefetch_rows);
+  c.ahead = rounded_step(rows_on * sin_phi) + nx * rounded_step(rows_on * cos_phi);
+  const Rot2dTiles t = rot2d_tiles_for(nx, sin_phi, cos_phi);
+  if (t.prefetch) {
+    rot2d_tiles<true>(input_image, output_image, nx, ny, sin_phi, cos_phi, cx, cy, c, t);
+  } else {
+    rot2d_tiles<false>(input_image, output_image, nx, ny, sin_phi, cos_phi, cx, cy, c, t);
   }
 }
+
 
 void rot3d_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
                 std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi, float theta,
@@ -695,6 +970,16 @@ ZELROT_AVX2 void rot3d_turn_avx2(const float *input_image, float *output_image, 
   c.lastyi = _mm256_set1_epi32(static_cast<int>(ny - 1));
   c.lastzi = _mm256_set1_epi32(static_cast<int>(nz - 1));
   const float m[3][3] = {{m11, m12, m13}, {m21, m22, m23}, {m31, m32, m33}};
+
+  // When neighbours along x lie in different input slices (about a slice or
+  // more apart) and those along y do not, the lanes go along y: the lines of
+  // the slices at one row and column share a set of the caches whenever a
+  // slice is a multiple of 64 KiB, and eight lanes and their neighbours
+  // across more slices than a set holds would evict each other.
+  if (std::fabs(m31) >= ylane_min_slope && std::fabs(m32) * 4.0f <= std::fabs(m31) && ny > 1) {
+    rot3d_blocks_ylanes(input_image, output_image, nx, ny, nz, c, m, cx, cy, cz);
+    return;
+  }
 
   // A large output goes past the caches in any case: written with streaming
   // stores, whose weak order a fence settles before the call returns.

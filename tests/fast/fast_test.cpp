@@ -162,6 +162,11 @@ std::vector<Case3d> cases_3d(std::mt19937 &rng, std::ptrdiff_t nx, std::ptrdiff_
       {90, 0, 0, mx, my, mz},
       {0, 90, 0, 1, 1, 1},
       {0, 0, 90, mx, my, mz},
+      // Turns that bring z to x, whose steps run their lanes along y.
+      {0, 90, 90, mx, my, mz},
+      {0, 90, 90, 0.5f, -1, 2},
+      {3, 88, 91, mx + 0.25f, my, mz - 0.5f},
+      {0, -90, -90, mx, my, mz},
       {180, 180, 180, mx, my, mz},
       {270, 0, 90, 1, 0, 2},
       {0, 0, 1e-5f, mx, my, mz},
@@ -220,19 +225,23 @@ TEST_P(FastForm, Rot3dMatchesReferenceOnEveryShape) {
 }
 
 // Arrays larger than the forms' tiles and blocks, so that the samples of
-// one row or slice are computed in several pieces.
+// one row or slice are computed in several pieces. Rows of 256 samples put
+// the 2-D form in its narrow tall tiles at the angles nearer a quarter turn.
 TEST_P(FastForm, MatchesReferenceAcrossTiles) {
   const Form &form = GetParam();
   std::mt19937 rng(77);
-  {
-    const std::ptrdiff_t nx = 203, ny = 61, n = nx * ny;
+  for (const std::ptrdiff_t nx : {203, 256}) {
+    const std::ptrdiff_t ny = nx == 256 ? 300 : 61, n = nx * ny;
     const std::vector<float> in = random_samples(rng, n);
-    for (const Case2d &c : cases_2d(rng, nx, ny)) {
+    std::vector<Case2d> cases = cases_2d(rng, nx, ny);
+    const float mx = static_cast<float>(nx - 1) / 2.0f, my = static_cast<float>(ny - 1) / 2.0f;
+    for (const float phi : {45.0f, 60.0f, -75.0f, 100.0f, 250.0f}) cases.push_back({phi, mx, my});
+    for (const Case2d &c : cases) {
       std::vector<float> want(n, untouched), got(n, untouched);
       linux64::rot2d_reference(in.data(), want.data(), nx, ny, c.phi, 'l', c.cx, c.cy);
       form.rot2d_form(in.data(), got.data(), nx, ny, c.phi, 'l', c.cx, c.cy);
       ASSERT_EQ(first_difference(want.data(), got.data(), n), -1)
-          << "phi " << c.phi << " centre (" << c.cx << ", " << c.cy << ")";
+          << nx << "x" << ny << " phi " << c.phi << " centre (" << c.cx << ", " << c.cy << ")";
     }
   }
   {
