@@ -134,7 +134,7 @@ def kernel_seeds():
                                         size_kind=2)
     s['3d_empty_huge_planes'] = kernel_case(bytes([2]) + u32(2**31 - 1) + u32(3) + bytes([1]),
                                             [0, 0, 0], [1, 1, 1], size_kind=3)
-    s['3d_tall_ylanes'] = kernel_case([10, 290, 7], [0, 0, 90], [4, 140, 3], fill=4,
+    s['3d_tall_ylanes'] = kernel_case([10, 290, 7], [0, 90, 90], [4, 140, 3], fill=4,
                                       size_kind=2, tall=True)
     s['3d_tall_turned'] = kernel_case([12, 270, 8], [30, 60, 80], [5.5, 135, 3], fill=4,
                                       size_kind=2, tall=True)
