@@ -158,10 +158,7 @@ void rot2d_turn_reference(const float *input_image, float *output_image, std::pt
 void rot3d_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
                      std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi, float theta,
                      char interp, float cx, float cy, float cz) {
-  Rot3dSines sines;
-  angle_sincos(phi, &sines.sin_phi, &sines.cos_phi);
-  angle_sincos(psi, &sines.sin_psi, &sines.cos_psi);
-  angle_sincos(theta, &sines.sin_theta, &sines.cos_theta);
+  const Rot3dSines sines = rot3d_sines(phi, psi, theta, angle_sincos);
   rot3d_turn_reference(input_image, output_image, nx, ny, nz, sines, interp, cx, cy, cz);
 }
 

@@ -19,6 +19,17 @@ struct Rot3dSines {
   float sin_phi, cos_phi, sin_psi, cos_psi, sin_theta, cos_theta;
 };
 
+// The first step of rot3d: the sines and cosines of phi, then psi, then
+// theta, from the given form's angle_sincos.
+inline Rot3dSines rot3d_sines(float phi, float psi, float theta,
+                              void (*angle_sincos)(float, float *, float *)) {
+  Rot3dSines s;
+  angle_sincos(phi, &s.sin_phi, &s.cos_phi);
+  angle_sincos(psi, &s.sin_psi, &s.cos_psi);
+  angle_sincos(theta, &s.sin_theta, &s.cos_theta);
+  return s;
+}
+
 // The output-to-input mapping: the transpose of Rz(psi) * Rx(theta) * Rz(phi).
 // m11..m33: the first digit is the row (source coordinate), the second the
 // column (dx, dy, dz).
