@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "fuzz_bytes.h"
+#include "../gateway/messages.h"
 #include "mexhost.h"
 #include "rotation.h"
 
@@ -45,23 +46,7 @@ namespace {
 
 using mexhost::ClassId;
 
-const char usage_message[] =
-    "5 input arguments required.\n"
-    " Syntax: rot3d(input_image,output_image,[Angle(s)],Interpolation_type,[center])";
-const char too_many_outputs_message[] = "Too many output arguments.";
-const char not_single_message[] = "Input volumes must be single.\n";
-const char dimensions_message[] = "Image volumes must have same dimensions.\n";
-const char interp_message[] =
-    "Unknown interpolation type ... only linear interpolation implemented\n";
-const char volumes_message[] = "Volumes must have same size.\n";
-const char images_message[] = "Images must have same size.\n";
-const char angles_message[] =
-    "Angle(s) must be single, with at least 1 element for an image or 3 for a volume.\n";
-const char center_message[] =
-    "Center must be single, with at least 2 elements for an image or 3 for a volume.\n";
-const char shared_storage_message[] =
-    "Output image must not share storage with the input image.\n";
-const char complex_message[] = "Input volumes must be real.\n";
+using namespace messages;
 
 const ClassId classes[] = {ClassId::Single, ClassId::Double, ClassId::Char, ClassId::Int32};
 constexpr std::size_t class_count = sizeof classes / sizeof classes[0];
