@@ -11,47 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "elf_file.h"
+
 namespace {
 
 const std::string module_path = ZELROT_MODULE_PATH;
 
-std::string readelf(const std::string &options) {
-  const std::string command =
-      std::string(ZELROT_READELF) + " -W " + options + " '" + module_path + "' 2>&1";
-  FILE *pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return {};
-  std::string text;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-  EXPECT_EQ(pclose(pipe), 0) << command << "\n" << text;
-  return text;
-}
+using elf_file::Symbol;
 
-std::vector<std::string> lines_of(const std::string &text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// One row of a readelf symbol table: Num Value Size Type Bind Vis Ndx Name.
-struct Symbol {
-  std::string type, bind, ndx, name;
-};
-
+std::string readelf(const std::string &options) { return elf_file::readelf(options, module_path); }
 std::vector<Symbol> symbols(const std::string &options) {
-  std::vector<Symbol> table;
-  for (const std::string &line : lines_of(readelf(options))) {
-    std::istringstream row(line);
-    std::string num, value, size, visibility;
-    Symbol s;
-    if (!(row >> num >> value >> size >> s.type >> s.bind >> visibility >> s.ndx)) continue;
-    if (num == "Num:" || num.back() != ':') continue;
-    row >> s.name;  // the first entry has no name
-    table.push_back(s);
-  }
-  return table;
+  return elf_file::symbols(options, module_path);
 }
 
 bool names_kernel(const std::string &name) {

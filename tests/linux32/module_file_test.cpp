@@ -15,44 +15,21 @@
 #include <string>
 #include <vector>
 
+#include "../gateway/elf_file.h"
 #include "mexhost.h"
 
 namespace {
 
 const std::string module_path = ZELROT_MODULE_PATH;
 
+using elf_file::Symbol;
+
 std::string run(const std::string &tool, const std::string &options) {
-  const std::string command = tool + " " + options + " '" + module_path + "' 2>&1";
-  FILE *pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return {};
-  std::string text;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-  EXPECT_EQ(pclose(pipe), 0) << command << "\n" << text;
-  return text;
+  return elf_file::run(tool, options, module_path);
 }
-
-std::string readelf(const std::string &options) { return run(ZELROT_READELF, "-W " + options); }
-
-// One row of a readelf symbol table: Num Value Size Type Bind Vis Ndx Name.
-struct Symbol {
-  std::string type, bind, ndx, name;
-};
-
+std::string readelf(const std::string &options) { return elf_file::readelf(options, module_path); }
 std::vector<Symbol> symbols(const std::string &options) {
-  std::vector<Symbol> table;
-  std::istringstream lines(readelf(options));
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream row(line);
-    std::string num, value, size, visibility;
-    Symbol s;
-    if (!(row >> num >> value >> size >> s.type >> s.bind >> visibility >> s.ndx)) continue;
-    if (num == "Num:" || num.back() != ':') continue;
-    row >> s.name;
-    table.push_back(s);
-  }
-  return table;
+  return elf_file::symbols(options, module_path);
 }
 
 TEST(Linux32ModuleFile, IsElf32SharedObjectNamedForMatlab32BitLinux) {
