@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+#include "../kernels/sample_bits.h"
+
 namespace fuzz {
 
 class Bytes {
@@ -33,10 +35,7 @@ class Bytes {
   std::int16_t i16() { return static_cast<std::int16_t>(u16()); }
   std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
   float f32() {
-    const std::uint32_t b = u32();
-    float v;
-    std::memcpy(&v, &b, sizeof v);
-    return v;
+    return support::from_bits(u32());
   }
 
  private:
@@ -55,30 +54,10 @@ inline bool show_cases() {
   return show;
 }
 
-inline std::uint32_t bits(float v) {
-  std::uint32_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
-
-inline float from_bits(std::uint32_t b) {
-  float v;
-  std::memcpy(&v, &b, sizeof v);
-  return v;
-}
-
-// The same sample: the same bits, except that every NaN equals every NaN.
-inline bool same_sample(float a, float b) {
-  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
-  return bits(a) == bits(b);
-}
-
-inline std::string describe(float v) {
-  char text[48];
-  std::snprintf(text, sizeof text, "%.9g (0x%08x)", static_cast<double>(v),
-                static_cast<unsigned>(bits(v)));
-  return text;
-}
+using support::bits;
+using support::describe;
+using support::from_bits;
+using support::same_sample;
 
 }  // namespace fuzz
 

@@ -28,36 +28,12 @@
 #include <string>
 #include <vector>
 
+#include "sample_bits.h"
+
 namespace support {
-
-inline std::uint32_t bits(float v) {
-  std::uint32_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
-
-inline float from_bits(std::uint32_t b) {
-  float v;
-  std::memcpy(&v, &b, sizeof v);
-  return v;
-}
 
 const float nan = std::numeric_limits<float>::quiet_NaN();
 const float inf = std::numeric_limits<float>::infinity();
-
-// Identical samples: the same bits, except that every NaN equals every NaN.
-// +0 and -0 differ.
-inline bool same_sample(float a, float b) {
-  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
-  return bits(a) == bits(b);
-}
-
-inline std::string describe(float v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.9g (0x%08x)", static_cast<double>(v),
-                static_cast<unsigned>(bits(v)));
-  return text;
-}
 
 // Compares two sample arrays of equal length, naming the first difference.
 inline ::testing::AssertionResult same_samples(const std::vector<float> &expected,
