@@ -1,5 +1,5 @@
-// Pieces of rot3d's arithmetic that its reference and its fast forms share,
-// so that each is defined in one place.
+// Pieces of the 64-bit arithmetic that several forms share (the reference,
+// the AVX2 forms and the macOS form), so that each is defined in one place.
 #ifndef ZELROT_ROTATION_COMMON_H
 #define ZELROT_ROTATION_COMMON_H
 
