@@ -6,7 +6,7 @@
 # first argument).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --demo
 out="$(realpath -m "${1:-demo-output}")"
 # The demo runs inside build-demo/: Octave searches the current folder first,
 # and in the repository root zelrot.m would stand in front of the module.
