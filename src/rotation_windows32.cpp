@@ -44,10 +44,16 @@ long double radian_value(float angle) {
   return static_cast<long double>(angle) * static_cast<long double>(degrees_to_radians);
 }
 
+// 2*pi as exactly twice the x87 unit's own pi (the fldpi constant, a 64-bit
+// significand). It is loaded from memory as an 80-bit value, which the
+// precision control never rounds, so it is the same at 53 and at 64 bits;
+// doubling fldpi with fadd would round to 53 bits at that setting.
+const long double two_pi = 0xc.90fdaa22168c235p-1L;
+
 // fsin and fcos take operands below 2^63 in magnitude; a larger one comes
-// back unchanged with C2 set. Then the operand is first reduced by 2*pi (the
-// fldpi constant doubled) with FPREM1, repeated until C2 clears, and the
-// instruction is taken again. NaN and infinities give NaN (C2 clear).
+// back unchanged with C2 set. Then the operand is first reduced by two_pi
+// with FPREM1 (exact at any precision setting), repeated until C2 clears,
+// and the instruction is taken again. NaN and infinities give NaN (C2 clear).
 long double x87_sine(long double r) {
   long double s;
   __asm__(
@@ -55,8 +61,7 @@ long double x87_sine(long double r) {
       "fnstsw %%ax\n\t"
       "testb $4, %%ah\n\t"
       "jz 2f\n\t"
-      "fldpi\n\t"
-      "fadd %%st(0), %%st\n\t"
+      "fldt %2\n\t"
       "fxch %%st(1)\n"
       "1:\n\t"
       "fprem1\n\t"
@@ -67,7 +72,7 @@ long double x87_sine(long double r) {
       "fsin\n"
       "2:"
       : "=t"(s)
-      : "0"(r)
+      : "0"(r), "m"(two_pi)
       : "ax", "st(1)", "cc");
   return s;
 }
@@ -79,8 +84,7 @@ long double x87_cosine(long double r) {
       "fnstsw %%ax\n\t"
       "testb $4, %%ah\n\t"
       "jz 2f\n\t"
-      "fldpi\n\t"
-      "fadd %%st(0), %%st\n\t"
+      "fldt %2\n\t"
       "fxch %%st(1)\n"
       "1:\n\t"
       "fprem1\n\t"
@@ -91,7 +95,7 @@ long double x87_cosine(long double r) {
       "fcos\n"
       "2:"
       : "=t"(c)
-      : "0"(r)
+      : "0"(r), "m"(two_pi)
       : "ax", "st(1)", "cc");
   return c;
 }
@@ -128,10 +132,12 @@ std::int32_t truncate(long double v) {
 // The whole relative coordinate of rot3d: i - c at register precision,
 // truncated toward zero, held as a float. A difference with no 32-bit value
 // stands as it is when finite (it is then already whole) and as 0 when not
-// (an infinite or NaN centre).
+// (an infinite or NaN centre). The whole number is rounded to single like
+// every other value held as a float: g++ would keep a conversion of the
+// integer to float at register precision (an fild, never rounded).
 float whole_difference(std::int32_t i, float c) {
   const long double d = static_cast<long double>(i) - static_cast<long double>(c);
-  if (d > -0x1p31L && d < 0x1p31L) return static_cast<float>(truncate(d));
+  if (d > -0x1p31L && d < 0x1p31L) return to_single(truncate(d));
   return std::isfinite(d) ? to_single(d) : 0.0f;
 }
 

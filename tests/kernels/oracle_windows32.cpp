@@ -23,26 +23,14 @@ long double fcos_of(long double v) {
   return r;
 }
 
-// 2*pi as the build forms it: the x87 constant pi (64 bits) doubled, the
-// doubling rounded to the register precision. With 53 bits that is 2 times
-// the double pi.
-template <typename R>
-long double two_pi();
-template <>
-long double two_pi<double>() {
-  return 2 * 3.141592653589793;
-}
-template <>
-long double two_pi<long double>() {
-  return 0xc.90fdaa22168c235p-1L;
-}
+// 2*pi as the build forms it: exactly twice the x87 constant pi (64 bits),
+// at both settings; the precision setting does not round it.
+const long double two_pi = 0xc.90fdaa22168c235p-1L;
 
 // fsin and fcos take operands of magnitude below 2^63; a larger finite one is
 // first reduced by 2*pi (its remainder is exact).
-template <typename R>
-long double operand(R value) {
-  long double v = value;
-  if (std::isfinite(v) && std::fabs(v) >= 0x1p63L) v = std::remainder(v, two_pi<R>());
+long double operand(long double v) {
+  if (std::isfinite(v) && std::fabs(v) >= 0x1p63L) v = std::remainder(v, two_pi);
   return v;
 }
 

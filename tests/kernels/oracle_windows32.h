@@ -6,10 +6,11 @@
 // significand every register value is a double, with a 64-bit one a long
 // double. Its sines and cosines are the processor's fsin and fcos (the
 // arithmetic it transcribes is defined by them), taken of the value reduced
-// by remainderl against 2*pi at that precision when the instructions cannot
-// take the operand. It runs at any control-word setting, since its long
-// double path is only ever used at 64 bits and its double path is IEEE
-// double arithmetic (SSE).
+// by remainderl against 2*pi, exactly twice the x87 unit's 64-bit pi at
+// either setting, when the instructions cannot take the operand. It runs at
+// any control-word setting, since its long double arithmetic is only ever
+// used at 64 bits (the remainder is exact at any setting) and its double
+// path is IEEE double arithmetic (SSE).
 #ifndef ZELROT_TESTS_ORACLE_WINDOWS32_H
 #define ZELROT_TESTS_ORACLE_WINDOWS32_H
 
