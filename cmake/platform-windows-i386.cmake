@@ -126,3 +126,56 @@ set_tests_properties(windows_kernel_tests windows_gateway_tests PROPERTIES
 add_test(NAME windows_dll_tables
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/check-dll-tables.sh ${ZELROT_OBJDUMP}
                  $<TARGET_FILE:zelrot_dll>)
+
+# zelrot.dll against the 64-bit emulation of its form: the two sets of cases of
+# tests/linux32/samples_main.cpp (the program the 32-bit Linux module is
+# compared with too), written sample by sample by the DLL through the stand-in
+# host under Wine, and by the 32-bit Windows form compiled for x86-64 with the
+# flags of the DLL's kernels, each at both precision settings. The files of
+# each set and setting must be identical.
+add_executable(windows_samples tests/linux32/samples_main.cpp)
+target_compile_options(windows_samples PRIVATE ${zelrot_windows_test_options})
+target_include_directories(windows_samples PRIVATE tests/kernels)
+target_compile_definitions(windows_samples PRIVATE ZELROT_MODULE_PATH="zelrot.dll")
+target_link_libraries(windows_samples PRIVATE mexhost_loader)
+add_dependencies(windows_samples zelrot_dll)
+
+if(NOT CMAKE_HOST_WIN32)
+  find_program(ZELROT_HOST_CXX NAMES g++ c++ REQUIRED)
+  set(zelrot_src ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  set(zelrot_emulation ${CMAKE_BINARY_DIR}/windows32_samples_x86_64)
+  add_custom_command(
+    OUTPUT ${zelrot_emulation}
+    COMMAND ${ZELROT_HOST_CXX} -m64 -std=c++17 -O3 -DNDEBUG -ffp-contract=off -DZELROT_WINDOWS32
+            -I${zelrot_src} -I${CMAKE_CURRENT_SOURCE_DIR}/tests/kernels
+            ${CMAKE_CURRENT_SOURCE_DIR}/tests/linux32/samples_main.cpp
+            ${zelrot_src}/rotation_windows32.cpp -o ${zelrot_emulation}
+    DEPENDS tests/linux32/samples_main.cpp tests/kernels/x87_control.h
+            ${zelrot_src}/rotation_windows32.cpp ${zelrot_src}/rotation_x87.h
+            ${zelrot_src}/rotation_table.h ${zelrot_src}/rotation_forms.h
+            ${zelrot_src}/rotation_common.h
+    COMMENT "Building the 32-bit Windows form for x86-64 (the 64-bit emulation)"
+    VERBATIM)
+  add_custom_target(windows32_samples_x86_64 ALL DEPENDS ${zelrot_emulation})
+
+  foreach(set fixed extreme)
+    foreach(bits 53 64)
+      if(bits EQUAL 53)
+        set(word 0x027f)
+      else()
+        set(word 0x037f)
+      endif()
+      if(set STREQUAL "fixed")
+        set(name WindowsDll.SamplesEqualThe64BitEmulationAt${bits}Bits)
+      else()
+        set(name WindowsDll.ExtremeCasesEqualThe64BitEmulationAt${bits}Bits)
+      endif()
+      add_test(NAME ${name}
+               COMMAND sh -c "\"$1\" \"$2\" $4 dll-$4-$5.txt $5 && \"$3\" $4 emulation-$4-$5.txt $5 && cmp dll-$4-$5.txt emulation-$4-$5.txt && wc -l < dll-$4-$5.txt"
+                       samples ${zelrot_wine_run} $<TARGET_FILE:windows_samples>
+                       ${zelrot_emulation} ${set} ${word}
+               WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+      set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+    endforeach()
+  endforeach()
+endif()
