@@ -16,6 +16,7 @@
 #include "rotation_forms.h"
 #include "rotation_x87.h"
 #include "support.h"
+#include "x87_wanted.h"
 
 namespace {
 
@@ -267,6 +268,18 @@ TEST(X87, WholeDifference) {
   };
   for (const Case &c : cases) {
     EXPECT_EQ(bits(x87::whole_difference(c.x, c.c)), bits(c.dx)) << c.x << " - " << c.c;
+  }
+}
+
+// The whole number that truncation gives is rounded to single: past 2^24 the
+// output sample moves to the one the rounded coordinate gives.
+TEST(Linux32Rot3d, WholeRelativeCoordinatesAreRoundedToSingle) {
+  for (const x87_wanted::Volume &v : x87_wanted::far_centre_volumes()) {
+    SCOPED_TRACE(v.name);
+    const Size3 size{v.nx, v.ny, v.nz};
+    const Turn3 t{0, 0, 0, v.centre[0], v.centre[1], v.centre[2]};
+    EXPECT_TRUE(same_samples(v.output, turn3(v.input, size, t)));
+    EXPECT_TRUE(same_samples(v.output, oracle3(v.input, size, t)));
   }
 }
 

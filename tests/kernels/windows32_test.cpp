@@ -14,6 +14,7 @@
 #include "rotation_forms.h"
 #include "support.h"
 #include "x87_control.h"
+#include "x87_wanted.h"
 
 namespace {
 
@@ -311,6 +312,30 @@ TEST_P(Windows32, RelativeCoordinateTruncatedAtRegisterPrecision) {
   std::vector<float> reference(8);
   linux64::rot3d_reference(in.data(), reference.data(), 8, 1, 1, 0, 0, 0, 'l', centre[0], 0, 0);
   EXPECT_EQ(bits(reference[6]), bits(in[6]));
+}
+
+// dx, dy and dz are rounded to single: where x - c is a whole number past 2^24
+// that no float holds, the output sample moves to the one the rounded
+// coordinate gives, as on every platform.
+TEST_P(Windows32, WholeRelativeCoordinatesAreRoundedToSingle) {
+  const float angles[3] = {0, 0, 0};
+  for (const x87_wanted::Volume &v : x87_wanted::far_centre_volumes()) {
+    SCOPED_TRACE(v.name);
+    EXPECT_TRUE(same_samples(v.output, turn3d(v.input, v.nx, v.ny, v.nz, angles, v.centre)));
+    EXPECT_TRUE(same_samples(v.output, oracle3d(v.input, v.nx, v.ny, v.nz, angles, v.centre)));
+  }
+}
+
+// Past 2^63 radians the operand is reduced by the same 2*pi at both settings,
+// twice the unit's 64-bit pi; the results still differ by the setting, through
+// the radian value itself.
+TEST_P(Windows32, HugeRadianValueReducedByTwiceTheUnitsPi) {
+  const std::vector<float> &in = x87_wanted::huge_angle_input();
+  const float *c = x87_wanted::huge_angle_centre;
+  const std::vector<float> wanted =
+      x87_wanted::huge_angle_output(precision() == Precision::bits53);
+  EXPECT_TRUE(same_samples(wanted, turn2d(in, 2, 2, x87_wanted::huge_angle, c[0], c[1])));
+  EXPECT_TRUE(same_samples(wanted, oracle2d(in, 2, 2, x87_wanted::huge_angle, c[0], c[1])));
 }
 
 TEST_P(Windows32, EarlyReturnsWriteNothing) {

@@ -20,7 +20,9 @@
 
 #include "mexhost.h"
 #include "rotation_forms.h"
+#include "support.h"
 #include "x87_control.h"
+#include "x87_wanted.h"
 
 namespace {
 
@@ -114,6 +116,45 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) {
       return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
+
+// Samples the DLL writes for one call at one setting.
+std::vector<float> dll_turn(const Setting &setting, const std::vector<int> &dims,
+                            const std::vector<float> &in, const std::vector<float> &angles,
+                            const std::vector<float> &centre) {
+  const Array input = singles(dims, in);
+  const Array output = singles(dims, std::vector<float>(in.size(), -7777.0f));
+  const Array angle_array = singles({1, static_cast<int>(angles.size())}, angles);
+  const Array centre_array = singles({1, static_cast<int>(centre.size())}, centre);
+  const Array interp("linear");
+  const mxArray *prhs[] = {input.get(), output.get(), angle_array.get(), interp.get(),
+                           centre_array.get()};
+  mxArray *plhs[1] = {nullptr};
+  {
+    const x87::Setting at(setting.control_word);
+    EXPECT_FALSE(dll->call(0, plhs, 5, prhs).error);
+  }
+  return std::vector<float>(output.data<float>(), output.data<float>() + in.size());
+}
+
+// The worked cases of the x87 forms give their samples from the real DLL: the
+// whole relative coordinates rounded to single, and huge radian values reduced
+// by twice the unit's 64-bit pi, at both settings.
+TEST(Dll, GivesTheWantedSamplesOfTheWorkedCases) {
+  for (const Setting &setting : settings) {
+    SCOPED_TRACE(setting.name);
+    for (const x87_wanted::Volume &v : x87_wanted::far_centre_volumes()) {
+      SCOPED_TRACE(v.name);
+      EXPECT_TRUE(support::same_samples(
+          v.output, dll_turn(setting, {v.nx, v.ny, v.nz}, v.input, {0, 0, 0},
+                             {v.centre[0], v.centre[1], v.centre[2]})));
+    }
+    const float *c = x87_wanted::huge_angle_centre;
+    EXPECT_TRUE(support::same_samples(
+        x87_wanted::huge_angle_output(setting.control_word == x87::control_53_bits),
+        dll_turn(setting, {2, 2}, x87_wanted::huge_angle_input(), {x87_wanted::huge_angle},
+                 {c[0], c[1]})));
+  }
+}
 
 TEST(Dll, LoadingLeavesTheControlWordAlone) {
   EXPECT_EQ(control_word_after_load, x87::control_53_bits);
