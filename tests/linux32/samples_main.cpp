@@ -62,11 +62,6 @@ float single(double v) {
 const float nan = std::numeric_limits<float>::quiet_NaN();
 const float inf = std::numeric_limits<float>::infinity();
 
-template <typename T, std::size_t N>
-constexpr std::size_t count(const T (&)[N]) {
-  return N;
-}
-
 class Cases {
  public:
   explicit Cases(uint64_t seed = 0x9e3779b97f4a7c15ull) : state_(seed) {}
@@ -135,11 +130,10 @@ class Cases {
   // sign: whole, fractional where floats still have fractions, or one or two
   // floats off a whole number.
   float far_centre() {
-    const float magnitudes[] = {0x1p22f + 0.5f, 0x1p23f - 0.5f, 0x1p23f, 0x1p24f - 1,
-                                0x1p24f,        0x1p24f + 2,    0x1p24f + 4, 3e7f,
-                                0x1p25f + 6,    1e9f,           0x1p30f + 64, 0x1p31f - 256,
-                                0x1p31f - 128,  0x1p31f,        0x1p31f + 256, 3e9f,
-                                0x1p32f,        1e12f};
+    const float magnitudes[] = {
+        0x1p22f + 0.5f, 0x1p23f - 0.5f, 0x1p23f,       0x1p24f - 1, 0x1p24f,      0x1p24f + 2,
+        0x1p24f + 4,    3e7f,           0x1p25f + 6,   1e9f,        0x1p30f + 64, 0x1p31f - 256,
+        0x1p31f - 128,  0x1p31f,        0x1p31f + 256, 3e9f,        0x1p32f,      1e12f};
     float c = pick(magnitudes);
     switch (integer(0, 5)) {
       case 0:
@@ -174,9 +168,9 @@ class Cases {
   // fcos need the operand reduced first, and the largest angles just below.
   float huge_angle() {
     // 0x1.ca5dc2p68f is the first float whose radian value reaches 2^63.
-    const float listed[] = {5.28e20f, 0x1.ca5dbep68f, 0x1.ca5dc0p68f, 0x1.ca5dc2p68f,
-                            0x1.ca5dc4p68f, 5.3e20f, 1e21f, 3.3e25f,
-                            1e30f, 1.7e38f, std::numeric_limits<float>::max()};
+    const float listed[] = {5.28e20f,       0x1.ca5dbep68f, 0x1.ca5dc0p68f, 0x1.ca5dc2p68f,
+                            0x1.ca5dc4p68f, 5.3e20f,        1e21f,          3.3e25f,
+                            1e30f,          1.7e38f,        3.4028235e38f};
     float a;
     if (one_in(3)) {
       // A random float from 2^69 to 2^127.
@@ -206,9 +200,9 @@ class Cases {
   }
   // Mostly ordinary samples, often non-finite, huge or subnormal ones.
   float extreme_sample() {
-    const float specials[] = {nan,     inf,      -inf,    3.4028235e38f, -3.4028235e38f,
-                              3e38f,   -1e38f,   1e-45f,  -1e-45f,      1e-40f,
-                              -3e-39f, 1.1754944e-38f, 0.0f, -0.0f, 0x1.fffffep-127f};
+    const float specials[] = {
+        nan,     inf,    -inf,    3.4028235e38f,  -3.4028235e38f, 3e38f, -1e38f,          1e-45f,
+        -1e-45f, 1e-40f, -3e-39f, 1.1754944e-38f, 0.0f,           -0.0f, 0x1.fffffep-127f};
     return one_in(3) ? pick(specials) : sample();
   }
 
@@ -361,6 +355,11 @@ void far_centres(Case &c, Cases &random, const int (&m)[3][3]) {
   }
 }
 
+// The size of the axis of centre coordinate a (an image's third one: any).
+int32_t axis_size(const Case &c, int a) {
+  return c.dims[a < static_cast<int>(c.dims.size()) ? a : 0];
+}
+
 std::vector<Case> extreme_cases() {
   std::vector<Case> cases;
   Cases random(0x5eed0018f00dull);
@@ -408,7 +407,7 @@ std::vector<Case> extreme_cases() {
       c.angles[a] = random.one_in(3) ? random.pick(quarter_turns) : random.huge_angle();
     }
     if (!volume) c.angles[0] = random.huge_angle();
-    for (int a = 0; a < 3; ++a) c.centre[a] = random.near_centre(c.dims[a < 2 ? a : (volume ? 2 : 0)]);
+    for (int a = 0; a < 3; ++a) c.centre[a] = random.near_centre(axis_size(c, a));
     finish(c, random, random.one_in(8));
     cases.push_back(c);
   }
@@ -418,7 +417,7 @@ std::vector<Case> extreme_cases() {
     const bool volume = k % 4 != 0;
     for (int d = 0; d < (volume ? 3 : 2); ++d) c.dims.push_back(random.integer(d == 2 ? 2 : 1, 6));
     for (int a = 0; a < 3; ++a) c.angles[a] = random.near_table_angle();
-    for (int a = 0; a < 3; ++a) c.centre[a] = random.near_centre(c.dims[a < 2 ? a : (volume ? 2 : 0)]);
+    for (int a = 0; a < 3; ++a) c.centre[a] = random.near_centre(axis_size(c, a));
     finish(c, random, random.one_in(8));
     cases.push_back(c);
   }
@@ -430,7 +429,7 @@ std::vector<Case> extreme_cases() {
     for (int a = 0; a < 3; ++a) {
       c.angles[a] = random.one_in(2) ? random.pick(quarter_turns) : random.angle();
     }
-    for (int a = 0; a < 3; ++a) c.centre[a] = random.near_centre(c.dims[a < 2 ? a : (volume ? 2 : 0)]);
+    for (int a = 0; a < 3; ++a) c.centre[a] = random.near_centre(axis_size(c, a));
     finish(c, random, true);
     cases.push_back(c);
   }
@@ -445,8 +444,7 @@ std::vector<Case> extreme_cases() {
       c.angles[a] = random.one_in(2) ? random.near_table_angle() : random.angle();
     }
     for (int a = 0; a < 3; ++a) {
-      const int32_t n = c.dims[a < 2 ? a : (volume ? 2 : 0)];
-      c.centre[a] = random.one_in(6) ? random.far_centre() : random.near_centre(n);
+      c.centre[a] = random.one_in(6) ? random.far_centre() : random.near_centre(axis_size(c, a));
     }
     finish(c, random, random.one_in(3));
     cases.push_back(c);
