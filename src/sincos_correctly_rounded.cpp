@@ -120,15 +120,23 @@ double power_of_two(int k) {
   return x;
 }
 
-int leading_zeros(std::uint64_t v) {
+// |x|, without a branch.
+double magnitude(double x) {
+  std::uint64_t b;
+  std::memcpy(&b, &x, sizeof b);
+  b &= 0x7fffffffffffffffu;
+  std::memcpy(&x, &b, sizeof x);
+  return x;
+}
+
+int leading_zeros(std::uint64_t v) {  // v != 0; without branches
   int n = 0;
   for (int step = 32; step > 0; step /= 2) {
-    if ((v >> (64 - step)) == 0) {
-      n += step;
-      v <<= step;
-    }
+    const bool top_clear = (v >> (64 - step)) == 0;
+    n += top_clear ? step : 0;
+    v = top_clear ? v << step : v;
   }
-  return n;  // 63 for v == 1; callers never pass 0
+  return n;
 }
 
 // Error-free transformations (Knuth's two-sum, Dekker's product with
@@ -207,16 +215,20 @@ Reduced reduce(std::uint32_t ab) {
   unsigned quadrant = static_cast<unsigned>(bits_at(s) & 3u);
   // The first 192 bits of the fraction.
   std::uint64_t f0 = bits_at(s - 64), f1 = bits_at(s - 128), f2 = bits_at(s - 192);
+  // f >= 1/2: take f - 1, whose magnitude is 2^192 minus the fraction
+  // (complement and add one, without a branch).
   const bool negative = (f0 >> 63) != 0;
-  if (negative) {  // f - 1: the magnitude is 2^192 minus the fraction
-    ++quadrant;
-    f0 = ~f0;
-    f1 = ~f1;
-    f2 = ~f2 + 1;
-    if (f2 == 0 && ++f1 == 0) ++f0;
-  }
-  // Normalize. Over all floats the fraction has fewer than 64 leading zero
-  // bits (the exhaustive check confirms it), so f0 and f1 hold its top bits.
+  const std::uint64_t flip = 0 - static_cast<std::uint64_t>(negative);
+  quadrant += negative ? 1u : 0u;
+  f0 ^= flip;
+  f1 ^= flip;
+  f2 ^= flip;
+  f2 += negative ? 1u : 0u;
+  const std::uint64_t carry1 = (negative && f2 == 0) ? 1u : 0u;
+  f1 += carry1;
+  f0 += (carry1 != 0 && f1 == 0) ? 1u : 0u;
+  // Normalize. f is at least 2^-30 for every float (the exhaustive check
+  // finds at most 29 leading zero bits), so 162 of the 192 bits are left.
   int lz = 0;
   if (f0 == 0) {
     f0 = f1;
@@ -231,10 +243,13 @@ Reduced reduce(std::uint32_t ab) {
   }
   lz += z;
   // f = fh + fl with 106 bits (relative error below 2^-105).
-  const double fh = static_cast<double>(f0 >> 11) * power_of_two(-53 - lz);
-  const double fl = static_cast<double>(((f0 & 0x7ffu) << 42) | (f1 >> 22)) * power_of_two(-106 - lz);
-  DoubleDouble t = dd_mul({fh, fl}, {kHalfPiHi, kHalfPiLo});
-  if (negative) t = {-t.hi, -t.lo};
+  // (53-bit integers: the signed conversion is exact and one instruction)
+  const double fh = static_cast<double>(static_cast<std::int64_t>(f0 >> 11)) * power_of_two(-53 - lz);
+  const double fl =
+      static_cast<double>(static_cast<std::int64_t>(((f0 & 0x7ffu) << 42) | (f1 >> 22))) *
+      power_of_two(-106 - lz);
+  const double sign = negative ? -1.0 : 1.0;
+  const DoubleDouble t = dd_mul({sign * fh, sign * fl}, {kHalfPiHi, kHalfPiLo});
   return {t, quadrant & 3u};
 }
 
@@ -247,18 +262,17 @@ Reduced reduce(std::uint32_t ab) {
 // the result is at least 0.707). kFastError is above both with a margin.
 constexpr double kFastError = 0x1p-50;
 
-double sin_fast(double th, double tl) {
+// Both Horner chains in one loop, so that they overlap.
+void sincos_fast(double th, double tl, double *sine, double *cosine) {
   const double z = th * th;
-  double p = kSin[7];
-  for (int k = 6; k >= 0; --k) p = p * z + kSin[k];
-  return th + ((th * z) * p + tl);
-}
-
-double cos_fast(double th, double tl) {
-  const double z = th * th;
-  double p = kCos[8];
-  for (int k = 7; k >= 0; --k) p = p * z + kCos[k];
-  return 1.0 + (z * p - th * tl);
+  double ps = kSin[7];
+  double pc = kCos[8] * z + kCos[7];
+  for (int k = 6; k >= 0; --k) {
+    ps = ps * z + kSin[k];
+    pc = pc * z + kCos[k];
+  }
+  *sine = th + ((th * z) * ps + tl);
+  *cosine = 1.0 + (z * pc - th * tl);
 }
 
 // The same in double-double, to 28th and 29th degree; the error is below
@@ -307,6 +321,21 @@ bool round_checked(double hi, double lo, double relative_error, float *out) {
   return distance - margin > half;
 }
 
+// The same test for a double y (2^-31 < |y| < 2) with error at most
+// kFastError |y|, cheaper: y rounds to f = (float)y, so |y - f| is at most
+// h = half the spacing of the singles just above |f|, or h/2 below |f| when
+// |f| is a power of two. It is decided unless |y - f| is within the error of
+// h or of h/2 (the second also rules out a few decided cases: harmless).
+bool round_fast(double y, float *out) {
+  const float f = static_cast<float>(y);
+  const double r = y - static_cast<double>(f);  // exact (Sterbenz)
+  const double distance = magnitude(r);
+  const double h = bits_float((float_bits(f) & 0x7f800000u) - (24u << 23));  // 2^(k-24), |f| in [2^k, 2^(k+1))
+  const double margin = magnitude(y) * kFastError;
+  *out = f;
+  return (h - distance > margin) & (magnitude(distance - h * 0.5) > margin);
+}
+
 }  // namespace
 
 void sincos_correctly_rounded(float r, float *s, float *c) {
@@ -340,12 +369,14 @@ void sincos_correctly_rounded(float r, float *s, float *c) {
   const bool negate_sine = ((quadrant & 2u) != 0) != ((b >> 31) != 0);
   const bool negate_cosine = ((quadrant + 1u) & 2u) != 0;
 
+  double sin_double, cos_double;
+  sincos_fast(t.hi, t.lo, &sin_double, &cos_double);
   float sin_t, cos_t;
-  if (!round_checked(sin_fast(t.hi, t.lo), 0.0, kFastError, &sin_t)) {
+  if (!round_fast(sin_double, &sin_t)) {
     const DoubleDouble y = sin_accurate(t);
     round_checked(y.hi, y.lo, kAccurateError, &sin_t);
   }
-  if (!round_checked(cos_fast(t.hi, t.lo), 0.0, kFastError, &cos_t)) {
+  if (!round_fast(cos_double, &cos_t)) {
     const DoubleDouble y = cos_accurate(t);
     round_checked(y.hi, y.lo, kAccurateError, &cos_t);
   }
