@@ -1,4 +1,4 @@
-function out = zelrot_rotate(in, angles, center)
+function out = zelrot_rotate(in, angles, varargin)
 %ZELROT_ROTATE  Rotate an image or a volume; the result is a new array.
 %   OUT = ZELROT_ROTATE(IN, ANGLES) turns IN about its middle.
 %   OUT = ZELROT_ROTATE(IN, ANGLES, CENTER) turns IN about CENTER.
@@ -58,69 +58,154 @@ function out = zelrot_rotate(in, angles, center)
 %
 %   See also ZELROT, BUILD_ZELROT.
 
+  % The common call, one rotation about the default centre, comes first
+  % with as few tests as it needs: in a loop over many small images each
+  % builtin call counts. The raw call itself refuses any IN that is not a
+  % real single array (a double one is converted), and a refusal here falls
+  % through to the checks below, which name what is wrong.
+  if nargin == 2
+    [nx, ny, nz, more] = size(in);
+    if more == 1 && isnumeric(angles) && isreal(angles)
+      if nz == 1
+        if numel(angles) == 1
+          out = zeros(nx, ny, 'single');
+          try
+            if isa(in, 'single')
+              zelrot(in, out, single(angles), 'linear', single([nx - 1, ny - 1] / 2));
+              return
+            elseif isfloat(in)
+              zelrot(single(in), out, single(angles), 'linear', single([nx - 1, ny - 1] / 2));
+              return
+            end
+          catch
+          end
+        end
+      elseif numel(angles) == 3
+        out = zeros(nx, ny, nz, 'single');
+        try
+          if isa(in, 'single')
+            zelrot(in, out, single(angles), 'linear', single(floor([nx, ny, nz] / 2)));
+            return
+          elseif isfloat(in)
+            zelrot(single(in), out, single(angles), 'linear', single(floor([nx, ny, nz] / 2)));
+            return
+          end
+        catch
+        end
+      end
+    end
+  end
+
+  % Every other call: the arguments in turn, each refusal with a message
+  % that names the argument.
   if nargin < 2
     error('zelrot_rotate:notEnoughInputs', ...
           ['zelrot_rotate: needs an image or volume and its angle(s): ' ...
            'OUT = zelrot_rotate(IN, ANGLES) or OUT = zelrot_rotate(IN, ANGLES, CENTER)']);
   end
-  validateattributes(in, {'numeric'}, {'real'}, 'zelrot_rotate', 'IN', 1);
-  validateattributes(angles, {'numeric'}, {'real'}, 'zelrot_rotate', 'ANGLES', 2);
-  if nargin < 3
-    center = [];
+  if isa(in, 'single')
+    if ~isreal(in)
+      not_real('IN', 1);
+    end
+  elseif ~isnumeric(in)
+    not_numeric('IN', 1, in);
+  elseif ~isreal(in)
+    not_real('IN', 1);
+  elseif issparse(in)
+    in = single(full(in));
   else
-    validateattributes(center, {'numeric'}, {'real'}, 'zelrot_rotate', 'CENTER', 3);
+    in = single(in);
+  end
+  if ~isnumeric(angles)
+    not_numeric('ANGLES', 2, angles);
+  elseif ~isreal(angles)
+    not_real('ANGLES', 2);
+  end
+  center = [];
+  threads = [];
+  if nargin > 2
+    [center, threads] = options(varargin);
   end
 
-  if ndims(in) > 3
+  [nx, ny, nz, more] = size(in);
+  if more ~= 1
     error('zelrot_rotate:dimensions', ...
           'zelrot_rotate: IN must be a 2-D image or a 3-D volume; it has %d dimensions', ...
           ndims(in));
   end
-  is_volume = ndims(in) == 3;
-  if is_volume && numel(angles) ~= 3
-    error('zelrot_rotate:angles', ...
-          'zelrot_rotate: a volume takes three angles [phi psi theta]; ANGLES has %d element(s)', ...
-          numel(angles));
-  end
-  if ~is_volume && numel(angles) ~= 1 && numel(angles) ~= 3
+  % K rows of angles, one rotation each: triples [phi psi theta] (a volume,
+  % or an image turned as a volume of one slice) or single angles (an image).
+  [rows, columns] = size(angles);
+  if nz ~= 1
+    if columns == 3 && ismatrix(angles)
+      count = rows;
+    elseif rows * columns == 3
+      count = 1;
+    else
+      error('zelrot_rotate:angles', ...
+            ['zelrot_rotate: a volume takes three angles [phi psi theta], or one such ' ...
+             'row per rotation (K-by-3); ANGLES has %d element(s)%s'], ...
+            numel(angles), size_text(angles));
+    end
+    triples = true;
+  elseif columns == 1
+    % (A size of 1 after the first dimension: a K-by-1 column.)
+    count = rows;
+    triples = false;
+  elseif columns == 3 && ismatrix(angles)
+    count = rows;
+    triples = true;
+  elseif rows * columns == 3 && rows == 1
+    count = 1;
+    triples = true;
+  else
     error('zelrot_rotate:angles', ...
           ['zelrot_rotate: an image takes one angle, or three [phi psi theta] to turn it ' ...
-           'as a volume of one slice; ANGLES has %d element(s)'], numel(angles));
+           'as a volume of one slice, or one such row per rotation (K-by-1 or K-by-3); ' ...
+           'ANGLES has %d element(s)%s'], numel(angles), size_text(angles));
   end
-  as_volume = is_volume || numel(angles) == 3;
 
-  if as_volume
-    extent = [size(in, 1), size(in, 2), size(in, 3)];
+  if triples
     if isempty(center)
-      center = floor(extent / 2);
-    elseif numel(center) ~= 3
+      center = single(floor([nx, ny, nz] / 2));
+    elseif numel(center) == 3
+      center = single(center);
+    else
       error('zelrot_rotate:center', ...
             'zelrot_rotate: CENTER must be [cx cy cz] for a volume or three angles; it has %d element(s)', ...
             numel(center));
     end
+  elseif isempty(center)
+    center = single([nx - 1, ny - 1] / 2);
+  elseif numel(center) == 2
+    center = single(center);
   else
-    if isempty(center)
-      center = (size(in) - 1) / 2;
-    elseif numel(center) ~= 2
-      error('zelrot_rotate:center', ...
-            'zelrot_rotate: CENTER must be [cx cy] for an image and one angle; it has %d element(s)', ...
-            numel(center));
+    error('zelrot_rotate:center', ...
+          'zelrot_rotate: CENTER must be [cx cy] for an image and one angle; it has %d element(s)', ...
+          numel(center));
+  end
+  if ~isa(angles, 'single')
+    if issparse(angles)
+      angles = full(angles);
     end
+    angles = single(angles);
   end
 
-  if issparse(in)
-    in = full(in);
-  end
-  in = single(in);
-  angles = single(reshape(angles, 1, []));
-  center = single(reshape(center, 1, []));
-
-  if as_volume && ~is_volume
-    out = turn_one_slice(in, angles, center);
+  if count == 1
+    if triples && nz == 1
+      out = turn_one_slice(in, angles, center);
+    else
+      % Allocated here and never seen by the caller before it is written.
+      out = zeros(nx, ny, nz, 'single');
+      zelrot(in, out, angles, 'linear', center);
+    end
+  elseif exist('zelrot_batch') == 3
+    if isempty(threads)
+      threads = host_threads();
+    end
+    out = zelrot_batch(in, angles, reshape(center, 1, []), threads);
   else
-    % Allocated here and never seen by the caller before it is written.
-    out = zeros(size(in), 'single');
-    zelrot(in, out, angles, 'linear', center);
+    out = rotate_each(in, angles, center, count, triples);
   end
 end
 
@@ -142,6 +227,103 @@ function out = turn_one_slice(in, angles, center)
   zelrot(probe, reached, angles, 'linear', center);
   out = turned(:, :, 1);
   out(reached(:, :, 1) > 0) = 0;
+end
+
+% The centre, if it comes before the options, and the options: name-value
+% pairs, of which there is one, 'Threads'.
+function [center, threads] = options(args)
+  center = [];
+  threads = [];
+  first = 1;
+  if ~(ischar(args{1}) || isa(args{1}, 'string'))
+    center = args{1};
+    if ~isnumeric(center)
+      not_numeric('CENTER', 3, center);
+    elseif ~isreal(center)
+      not_real('CENTER', 3);
+    elseif issparse(center)
+      center = full(center);
+    end
+    first = 2;
+  end
+  for i = first:2:numel(args)
+    name = args{i};
+    if ~((ischar(name) && size(name, 1) <= 1) || (isa(name, 'string') && isscalar(name)))
+      error('zelrot_rotate:option', ...
+            ['zelrot_rotate: after IN, ANGLES and CENTER come options as name-value pairs; ' ...
+             'argument #%d is not an option name'], i + 2);
+    elseif ~strcmpi(name, 'Threads')
+      error('zelrot_rotate:option', ...
+            'zelrot_rotate: unknown option ''%s''; the one option is ''Threads''', char(name));
+    elseif i == numel(args)
+      error('zelrot_rotate:option', ...
+            'zelrot_rotate: the option ''Threads'' needs a value: zelrot_rotate(..., ''Threads'', N)');
+    end
+    threads = args{i + 1};
+    if ~(isnumeric(threads) && isreal(threads) && isscalar(threads) && ...
+         threads >= 1 && threads == fix(threads) && isfinite(threads))
+      error('zelrot_rotate:threads', ...
+            'zelrot_rotate: ''Threads'' must be a whole number of at least 1, the threads to use');
+    end
+    threads = double(threads);
+  end
+end
+
+function not_numeric(name, position, value)
+  error('zelrot_rotate:notNumeric', ...
+        ['zelrot_rotate: %s (argument #%d) must be of class numeric (double, single or ' ...
+         'an integer class), but was of class %s'], name, position, class(value));
+end
+
+function not_real(name, position)
+  error('zelrot_rotate:complex', 'zelrot_rotate: %s (argument #%d) must be real', name, position);
+end
+
+% " (R-by-C-...)" for a message about an array that is no row or column.
+function text = size_text(a)
+  if isvector(a) || isempty(a)
+    text = '';
+  else
+    text = sprintf(' (%s)', regexprep(sprintf('%d-by-', size(a)), '-by-$', ''));
+  end
+end
+
+% Every core the host reports: in Octave nproc, in MATLAB maxNumCompThreads
+% (which is 1 on a parallel pool's worker).
+function threads = host_threads()
+  if exist('OCTAVE_VERSION', 'builtin') > 0
+    threads = double(nproc());
+  else
+    threads = double(maxNumCompThreads());
+  end
+end
+
+% Without the batch function (a build that has none), one raw call per row,
+% each into a fresh page of the array the batch function returns:
+% N-by-M-by-K for single angles, N-by-M-by-P-by-K for triples (P = 1 for an
+% image turned as a volume of one slice).
+function out = rotate_each(in, angles, center, count, triples)
+  [nx, ny, nz] = size(in);
+  if ~triples
+    out = zeros(nx, ny, count, 'single');
+    for k = 1:count
+      page = zeros(nx, ny, 'single');
+      zelrot(in, page, angles(k), 'linear', center);
+      out(:, :, k) = page;
+    end
+  elseif nz == 1
+    out = zeros(nx, ny, 1, count, 'single');
+    for k = 1:count
+      out(:, :, 1, k) = turn_one_slice(in, angles(k, :), center);
+    end
+  else
+    out = zeros(nx, ny, nz, count, 'single');
+    for k = 1:count
+      page = zeros(nx, ny, nz, 'single');
+      zelrot(in, page, angles(k, :), 'linear', center);
+      out(:, :, :, k) = page;
+    end
+  end
 end
 
 % Bits of two single arrays, for the tests below.
