@@ -2,6 +2,8 @@ function out = zelrot_rotate(in, angles, varargin)
 %ZELROT_ROTATE  Rotate an image or a volume; the result is a new array.
 %   OUT = ZELROT_ROTATE(IN, ANGLES) turns IN about its middle.
 %   OUT = ZELROT_ROTATE(IN, ANGLES, CENTER) turns IN about CENTER.
+%   OUT = ZELROT_ROTATE(..., 'Threads', N) runs several rotations (K rows
+%   of ANGLES) on N threads.
 %
 %   OUT is a new single-precision array of the size of IN, holding exactly
 %   the samples that the raw call
@@ -10,6 +12,10 @@ function out = zelrot_rotate(in, angles, varargin)
 %   those the module gives a volume of one slice, a case the raw call
 %   takes as an image). IN is never changed, and OUT shares storage with
 %   nothing you hold, so none of the raw call's in-place care is needed.
+%   With K rows of angles OUT holds the K rotations one after the other:
+%   N-by-M-by-K for an image and K single angles, N-by-M-by-P-by-K for a
+%   volume (or N-by-M-by-1-by-K for an image) and K triples; page k is
+%   bit for bit the rotation by row k alone.
 %
 %   Arguments
 %     IN      a real numeric array of any class, converted to single:
@@ -23,15 +29,29 @@ function out = zelrot_rotate(in, angles, varargin)
 %             Three angles with a 2-D image turn it as a volume of one
 %             slice (N-by-M-by-1), so PSI and THETA are not lost. One angle
 %             with a 3-D volume is refused.
+%             Several rotations: one row per rotation, a K-by-1 column of
+%             angles for an image, a K-by-3 matrix of [PHI PSI THETA] rows
+%             for a volume or an image. For a volume one triple may also
+%             be a column [PHI; PSI; THETA]; for an image a column of three
+%             is three angles. K = 0 rows give an empty OUT of that shape.
 %     CENTER  optional, the centre of rotation in samples counted from 0,
 %             any real numeric class: [CX CY] for an image, [CX CY CZ] for
-%             a volume or an image turned by three angles. Omitted or [],
-%             the middle:
+%             a volume or an image turned by three angles; the same for
+%             every row of ANGLES. Omitted or [], the middle:
 %               image:  (size(IN) - 1) / 2, the exact middle;
 %               volume: floor(size(IN) / 2), a whole-numbered centre, since
 %                       the volume's positions relative to the centre are
 %                       counted in whole samples (a centre such as 63.5
 %                       would repeat one row).
+%     'Threads', N  optional, after CENTER (or after ANGLES): how many
+%             threads the rotations of several rows run on, a whole number
+%             of at least 1. Default: every core the host reports (nproc in
+%             Octave, maxNumCompThreads in MATLAB, which is 1 inside a
+%             parfor worker). The rotations run in the compiled batch
+%             function zelrot_batch where the build has one; otherwise
+%             (32-bit builds) one raw call per row, on the calling thread,
+%             with the same result. A single row never needs the batch
+%             function and is turned by the raw call.
 %
 %   Conventions (those of zelrot, see "help zelrot")
 %     - The first array dimension is x, the second y, the third z. Shown
@@ -42,6 +62,16 @@ function out = zelrot_rotate(in, angles, varargin)
 %     - Every output sample whose source lies outside IN is 0.
 %     - Angles and centres that are NaN or infinite are passed on as they
 %       are and behave as in the raw call.
+%     - A NaN or infinite sample of IN spreads: every output sample whose
+%       interpolation cell holds it is NaN, also where its weight is 0,
+%       because 0 times infinity is NaN. At angle 0 about a whole-numbered
+%       centre (an image also about a centre of halves) one such sample at
+%       (x, y, z) makes NaN the output samples (x-a, y-b, z-c), a, b and c
+%       each 0 or 1, that lie in the array: up to 4 in an image, up to 8 in
+%       a volume; an infinite sample comes out NaN there, never infinite
+%       (a weight of 0 times infinity). Turned by other angles, an
+%       infinite sample can also give +-Inf nearby. "help zelrot" has the
+%       rule in full.
 %
 %   Example
 %     img = single(magic(64)) / 4096;
@@ -49,12 +79,27 @@ function out = zelrot_rotate(in, angles, varargin)
 %     vol = rand(64, 64, 48);                     % double is fine
 %     out = zelrot_rotate(vol, [30 0 45]);        % about [32 32 24]
 %     out = zelrot_rotate(vol, [90 0 0], [10 10 10]);
+%     turns = zelrot_rotate(img, (0:15:345)');    % 64-by-64-by-24
+%     views = zelrot_rotate(vol, [0 0 0; 90 0 0; 0 0 90], 'Threads', 2);
 %
-%   Refusals, before anything is computed; each message begins
-%   "zelrot_rotate:" and says what is wrong: fewer than two inputs; IN or
-%   ANGLES or CENTER not numeric, or complex; IN of 4 or more dimensions;
-%   ANGLES without one element (image) or three (image or volume); CENTER
-%   without two elements (image, one angle) or three (volume).
+%   Refusals, before anything is computed. Each message begins
+%   "zelrot_rotate:" and says what is wrong; each has an identifier, for
+%   try/catch (err.identifier):
+%     zelrot_rotate:notEnoughInputs  fewer than two inputs
+%     zelrot_rotate:notNumeric       IN, ANGLES or CENTER not of a numeric
+%                                    class (char, logical, cell, ...)
+%     zelrot_rotate:complex          IN, ANGLES or CENTER complex
+%     zelrot_rotate:dimensions       IN of 4 or more dimensions
+%     zelrot_rotate:angles           ANGLES not one angle or one triple, nor
+%                                    K rows of them (K-by-1 for an image,
+%                                    K-by-3 for an image or a volume)
+%     zelrot_rotate:center           CENTER without two elements (image,
+%                                    single angles) or three (volume, triples)
+%     zelrot_rotate:option           after CENTER, something other than the
+%                                    pair 'Threads', N
+%     zelrot_rotate:threads          N not a whole number of at least 1
+%   Asking for more than one output is refused by the host itself ("called
+%   with too many outputs", Octave:invalid-fun-call in Octave).
 %
 %   See also ZELROT, BUILD_ZELROT.
 
@@ -181,7 +226,7 @@ function out = zelrot_rotate(in, angles, varargin)
     center = single(center);
   else
     error('zelrot_rotate:center', ...
-          'zelrot_rotate: CENTER must be [cx cy] for an image and one angle; it has %d element(s)', ...
+          'zelrot_rotate: CENTER must be [cx cy] for an image and single angles; it has %d element(s)', ...
           numel(center));
   end
   if ~isa(angles, 'single')
@@ -414,6 +459,93 @@ end
 %! assert(bits(got), bits(expected));
 %! assert(all(isnan(zelrot_rotate(img, [NaN 0 0])(:))));
 
+%!test
+%! % K rows of angles: K rotations, page k bit for bit the raw call with row
+%! % k, in an N-by-M-by-K array (single angles, an image) or N-by-M-by-P-by-K
+%! % (triples). With the batch function present this runs it, on one thread,
+%! % two, and every core; without it, one raw call per row.
+%! rand('state', 11);
+%! img = single(rand(9, 6) * 4 - 2);
+%! img(2, 3) = NaN;
+%! vol = rand(7, 6, 5);
+%! threads = {{}, {'Threads', 1}, {'threads', 2}, {'Threads', int8(3)}};
+%! for K = [1 2 7]
+%!   phi = [30; -45; 90; 1e-3; 200.5; NaN; 12](1:K);
+%!   triples = [30 20 40; 90 0 90; 17 -8 33; 0 0 0; 45 90 30; 0 NaN 0; -60 10 5](1:K, :);
+%!   for t = 1:numel(threads)
+%!     opts = threads{t};
+%!     for c = {[], [4 2.5]}
+%!       centre = c{1};
+%!       if isempty(centre)
+%!         got = zelrot_rotate(img, phi, opts{:});
+%!         centre = (size(img) - 1) / 2;
+%!       else
+%!         got = zelrot_rotate(img, phi, centre, opts{:});
+%!       end
+%!       assert(class(got), 'single');
+%!       assert(size(got), [9 6 K](1:2 + (K > 1)));
+%!       for k = 1:K
+%!         assert(bits(got(:, :, k)), bits(raw(img, phi(k), centre)), ...
+%!                sprintf('image, K = %d, row %d, options %d', K, k, t));
+%!       end
+%!     end
+%!     got = zelrot_rotate(vol, triples, opts{:});
+%!     assert(size(got), [7 6 5 K](1:3 + (K > 1)));
+%!     for k = 1:K
+%!       assert(bits(got(:, :, :, k)), bits(raw(single(vol), triples(k, :), [3 3 2])), ...
+%!              sprintf('volume, K = %d, row %d, options %d', K, k, t));
+%!     end
+%!     % An image with K triples: each page the image turned as a volume of
+%!     % one slice, as with one triple.
+%!     got = zelrot_rotate(img, triples, [4 3 0], opts{:});
+%!     assert(size(got), [9 6 1 K](1:2 + 2 * (K > 1)));
+%!     for k = 1:K
+%!       assert(bits(got(:, :, 1, k)), bits(zelrot_rotate(img, triples(k, :), [4 3 0])), ...
+%!              sprintf('image with triples, K = %d, row %d, options %d', K, k, t));
+%!     end
+%!   end
+%! end
+%! % No rows: an empty array of the shape K rows would give.
+%! assert(size(zelrot_rotate(img, zeros(0, 1))), [9 6 0]);
+%! assert(size(zelrot_rotate(vol, zeros(0, 3), 'Threads', 2)), [7 6 5 0]);
+%! assert(size(zelrot_rotate(img, zeros(0, 3))), [9 6 1 0]);
+%! assert(class(zelrot_rotate(vol, zeros(0, 3))), 'single');
+%! % One triple for a volume may be a row or a column, as before.
+%! assert(bits(zelrot_rotate(vol, [30; 20; 40])), bits(raw(single(vol), [30 20 40], [3 3 2])));
+
+%!test
+%! % Every refusal carries an identifier of zelrot_rotate's own and a
+%! % message that begins "zelrot_rotate:".
+%! cases = {'notEnoughInputs', {ones(4)};
+%!          'notNumeric', {'text', 30}; 'notNumeric', {true(4), 30};
+%!          'notNumeric', {{ones(4)}, 30}; 'notNumeric', {ones(4), '30'};
+%!          'notNumeric', {ones(4), true}; 'notNumeric', {ones(4), 30, {1, 1}};
+%!          'complex', {complex(ones(4), 1), 30}; 'complex', {complex(single(ones(4)), 1), 30};
+%!          'complex', {ones(4), 30 + 1i}; 'complex', {ones(4), 30, [1 1i]};
+%!          'complex', {ones(4, 4, 4), single([1 2 3i])};
+%!          'dimensions', {ones(2, 2, 2, 2), [0 0 0]};
+%!          'angles', {ones(4, 4, 4), 30}; 'angles', {ones(4), [30 40]};
+%!          'angles', {ones(4), ones(2, 2)}; 'angles', {ones(4, 4, 4), ones(2, 4)};
+%!          'angles', {ones(4), ones(1, 1, 3, 2)}; 'angles', {ones(4), []};
+%!          'center', {ones(4), 30, [1 1 1]}; 'center', {ones(4, 4, 4), [0 0 0], [1 1]};
+%!          'center', {ones(4), [1; 2], [1 1 1]};
+%!          'option', {ones(4), 30, [1 1], 'Thread', 2}; 'option', {ones(4), 30, 'Threads'};
+%!          'option', {ones(4), 30, [1 1], 2, 'Threads'}; 'option', {ones(4), 30, 'Colour', 2};
+%!          'threads', {ones(4), 30, 'Threads', 0}; 'threads', {ones(4), 30, 'Threads', 1.5};
+%!          'threads', {ones(4), 30, 'Threads', [1 2]}; 'threads', {ones(4), 30, 'Threads', Inf};
+%!          'threads', {ones(4), 30, 'Threads', NaN}; 'threads', {ones(4), 30, 'Threads', '2'};
+%!          'threads', {ones(4), 30, 'Threads', 2i}};
+%! for i = 1:rows(cases)
+%!   [id, args] = cases{i, :};
+%!   try
+%!     zelrot_rotate(args{:});
+%!     error('case %d (%s): no error', i, id);
+%!   catch err
+%!     assert(err.identifier, ['zelrot_rotate:' id], sprintf('case %d: %s', i, err.message));
+%!     assert(strncmp(err.message, 'zelrot_rotate: ', 15), sprintf('case %d: %s', i, err.message));
+%!   end
+%! end
+
 %!error <zelrot_rotate: needs an image or volume> zelrot_rotate(ones(4))
 %!error <zelrot_rotate: needs an image or volume> zelrot_rotate()
 %!error <zelrot_rotate: IN .*must be real> zelrot_rotate(complex(ones(4), 1), 30)
@@ -429,6 +561,9 @@ end
 %!error <zelrot_rotate: a volume takes three angles .*ANGLES has 0 element> zelrot_rotate(ones(4, 4, 4), [])
 %!error <zelrot_rotate: an image takes one angle.*ANGLES has 2 element> zelrot_rotate(ones(4), [30 40])
 %!error <zelrot_rotate: an image takes one angle.*ANGLES has 0 element> zelrot_rotate(ones(4), [])
+%!error <zelrot_rotate: an image takes one angle.*ANGLES has 4 element\(s\) \(2-by-2\)> zelrot_rotate(ones(4), ones(2))
+%!error <zelrot_rotate: unknown option 'Colour'; the one option is 'Threads'> zelrot_rotate(ones(4), 30, 'Colour', 2)
+%!error <zelrot_rotate: 'Threads' must be a whole number of at least 1> zelrot_rotate(ones(4), 30, 'Threads', 0)
 %!error <zelrot_rotate: CENTER must be \[cx cy\] .*it has 3 element> zelrot_rotate(ones(4), 30, [1 1 1])
 %!error <zelrot_rotate: CENTER must be \[cx cy\] .*it has 1 element> zelrot_rotate(ones(4), 30, 1)
 %!error <zelrot_rotate: CENTER must be \[cx cy cz\] .*it has 2 element> zelrot_rotate(ones(4, 4, 4), [0 0 0], [1 1])
