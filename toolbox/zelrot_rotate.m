@@ -103,9 +103,9 @@ function out = zelrot_rotate(in, angles, varargin)
 %
 %   See also ZELROT, BUILD_ZELROT.
 
-  % The common call, one rotation about the default centre, comes first
-  % with as few tests as it needs: in a loop over many small images each
-  % builtin call counts. The raw call itself refuses any IN that is not a
+  % The common calls, one rotation about the default centre or a given one,
+  % come first with as few tests as they need: in a loop over many small
+  % images each builtin call counts. The raw call itself refuses any IN that is not a
   % real single array (a double one is converted), and a refusal here falls
   % through to the checks below, which name what is wrong.
   if nargin == 2
@@ -133,6 +133,41 @@ function out = zelrot_rotate(in, angles, varargin)
             return
           elseif isfloat(in)
             zelrot(single(in), out, single(angles), 'linear', single(floor([nx, ny, nz] / 2)));
+            return
+          end
+        catch
+        end
+      end
+    end
+  end
+
+  % The same with a centre of the right size.
+  if nargin == 3
+    center = varargin{1};
+    [nx, ny, nz, more] = size(in);
+    if more == 1 && isnumeric(angles) && isreal(angles) && isnumeric(center) && isreal(center)
+      if nz == 1
+        if numel(angles) == 1 && numel(center) == 2
+          out = zeros(nx, ny, 'single');
+          try
+            if isa(in, 'single')
+              zelrot(in, out, single(angles), 'linear', single(center));
+              return
+            elseif isfloat(in)
+              zelrot(single(in), out, single(angles), 'linear', single(center));
+              return
+            end
+          catch
+          end
+        end
+      elseif numel(angles) == 3 && numel(center) == 3
+        out = zeros(nx, ny, nz, 'single');
+        try
+          if isa(in, 'single')
+            zelrot(in, out, single(angles), 'linear', single(center));
+            return
+          elseif isfloat(in)
+            zelrot(single(in), out, single(angles), 'linear', single(center));
             return
           end
         catch
