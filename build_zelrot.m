@@ -40,6 +40,15 @@ function varargout = build_zelrot(outdir)
   if ~exist(fullfile(toolbox, 'zelrot.m'), 'file')
     toolbox = root;
   end
+  % The installed Octave package keeps zelrot.m beside its module, in its
+  % folder for this architecture.
+  helpdir = toolbox;
+  if ~exist(fullfile(helpdir, 'zelrot.m'), 'file')
+    found = which('zelrot');
+    if ~isempty(found) && exist(fullfile(fileparts(found), 'zelrot.m'), 'file')
+      helpdir = fileparts(found);
+    end
+  end
   if nargin < 1 || isempty(outdir)
     outdir = toolbox;
   end
@@ -128,9 +137,11 @@ function varargout = build_zelrot(outdir)
   copy_bytes(fullfile(work, name), module);
 
   if ~same_folder(toolbox, outdir)
-    for f = {'zelrot.m', 'zelrot_rotate.m', 'Contents.m'}
-      if exist(fullfile(toolbox, f{1}), 'file')
-        copy_bytes(fullfile(toolbox, f{1}), fullfile(outdir, f{1}));
+    from = {helpdir, toolbox, toolbox};
+    names = {'zelrot.m', 'zelrot_rotate.m', 'Contents.m'};
+    for i = 1:numel(names)
+      if exist(fullfile(from{i}, names{i}), 'file') && ~same_folder(from{i}, outdir)
+        copy_bytes(fullfile(from{i}, names{i}), fullfile(outdir, names{i}));
       end
     end
   end
