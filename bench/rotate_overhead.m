@@ -21,9 +21,9 @@ function rotate_overhead(calls, runs)
   vol = single(rand(32, 32, 32));
   cases = {'64x64, 1 angle', img, single(30), single([31.5 31.5]), [29.5 30.5]; ...
            '32x32x32, 3 angles', vol, single([30 0 45]), single([16 16 16]), [15 16 17]};
-  printf('zelrot_rotate against the raw call, microseconds per call (median [lowest highest] of %d rounds of %d calls)\n', ...
+  fprintf('zelrot_rotate against the raw call, microseconds per call (median [lowest highest] of %d rounds of %d calls)\n', ...
          runs, calls);
-  for c = 1:rows(cases)
+  for c = 1:size(cases, 1)
     [name, in, angles, middle, centre] = cases{c, :};
     n = calls;
     if numel(in) > 4096
@@ -40,17 +40,17 @@ function rotate_overhead(calls, runs)
       end
     end
     m = median(times);
-    printf('%s\n', name);
+    fprintf('%s\n', name);
     labels = {'raw call, one output allocated once', 'raw call, fresh output (zeros + zelrot)', ...
               'zelrot_rotate(in, angles)', 'zelrot_rotate(in, angles, center)'};
     for v = 1:numel(variants)
-      printf('  %-42s %8.1f  [%.1f %.1f]\n', labels{v}, m(v), min(times(:, v)), max(times(:, v)));
+      fprintf('  %-42s %8.1f  [%.1f %.1f]\n', labels{v}, m(v), min(times(:, v)), max(times(:, v)));
     end
     fixed = times(:, 3) - times(:, 2);
     fixed_centre = times(:, 4) - times(:, 2);
-    printf('  fixed cost over the raw call with a fresh output: %.1f [%.1f %.1f] (default centre), %.1f [%.1f %.1f] (given centre)\n', ...
+    fprintf('  fixed cost over the raw call with a fresh output: %.1f [%.1f %.1f] (default centre), %.1f [%.1f %.1f] (given centre)\n', ...
            median(fixed), min(fixed), max(fixed), median(fixed_centre), min(fixed_centre), max(fixed_centre));
-    printf('  over the raw call into one output: %.1f (default centre), ratio %.2f\n', ...
+    fprintf('  over the raw call into one output: %.1f (default centre), ratio %.2f\n', ...
            m(3) - m(1), m(3) / m(1));
   end
 end

@@ -109,46 +109,46 @@ function out = zelrot_rotate(in, angles, varargin)
   % real single array (a double one is converted), and a refusal here falls
   % through to the checks below, which name what is wrong.
   if nargin == 2
-    [nx, ny, nz, more] = size(in);
-    if more == 1 && isnumeric(angles) && isreal(angles)
-      if nz == 1
+    s = size(in);
+    dims = numel(s);
+    if isnumeric(angles) && isreal(angles)
+      if dims == 2
         if numel(angles) == 1
-          out = zeros(nx, ny, 'single');
+          out = zeros(s, 'single');
           try
             if isa(in, 'single')
-              zelrot(in, out, single(angles), 'linear', single([nx - 1, ny - 1] / 2));
+              zelrot(in, out, single(angles), 'linear', single((s - 1) / 2));
               return
             elseif isfloat(in)
-              zelrot(single(in), out, single(angles), 'linear', single([nx - 1, ny - 1] / 2));
+              zelrot(single(in), out, single(angles), 'linear', single((s - 1) / 2));
               return
             end
           catch
           end
         end
-      elseif numel(angles) == 3
-        out = zeros(nx, ny, nz, 'single');
+      elseif dims == 3 && numel(angles) == 3
+        out = zeros(s, 'single');
         try
           if isa(in, 'single')
-            zelrot(in, out, single(angles), 'linear', single(floor([nx, ny, nz] / 2)));
+            zelrot(in, out, single(angles), 'linear', single(floor(s / 2)));
             return
           elseif isfloat(in)
-            zelrot(single(in), out, single(angles), 'linear', single(floor([nx, ny, nz] / 2)));
+            zelrot(single(in), out, single(angles), 'linear', single(floor(s / 2)));
             return
           end
         catch
         end
       end
     end
-  end
-
-  % The same with a centre of the right size.
-  if nargin == 3
+  elseif nargin == 3
+    % The same with a centre of the right size.
     center = varargin{1};
-    [nx, ny, nz, more] = size(in);
-    if more == 1 && isnumeric(angles) && isreal(angles) && isnumeric(center) && isreal(center)
-      if nz == 1
+    s = size(in);
+    dims = numel(s);
+    if isnumeric(angles) && isreal(angles) && isnumeric(center) && isreal(center)
+      if dims == 2
         if numel(angles) == 1 && numel(center) == 2
-          out = zeros(nx, ny, 'single');
+          out = zeros(s, 'single');
           try
             if isa(in, 'single')
               zelrot(in, out, single(angles), 'linear', single(center));
@@ -160,8 +160,8 @@ function out = zelrot_rotate(in, angles, varargin)
           catch
           end
         end
-      elseif numel(angles) == 3 && numel(center) == 3
-        out = zeros(nx, ny, nz, 'single');
+      elseif dims == 3 && numel(angles) == 3 && numel(center) == 3
+        out = zeros(s, 'single');
         try
           if isa(in, 'single')
             zelrot(in, out, single(angles), 'linear', single(center));
