@@ -105,9 +105,10 @@ function out = zelrot_rotate(in, angles, varargin)
 
   % The common calls, one rotation about the default centre or a given one,
   % come first with as few tests as they need: in a loop over many small
-  % images each builtin call counts. The raw call itself refuses any IN that is not a
-  % real single array (a double one is converted), and a refusal here falls
-  % through to the checks below, which name what is wrong.
+  % images each builtin call counts. The raw call itself refuses any IN that
+  % is not a real single array (a double one is converted first), and a
+  % refusal here falls through to the checks below, which name what is
+  % wrong.
   if nargin == 2
     s = size(in);
     dims = numel(s);
