@@ -1,7 +1,8 @@
 function varargout = build_zelrot(outdir)
 %BUILD_ZELROT  Build the zelrot module with this host's own mex command.
-%   BUILD_ZELROT builds the module into the folder that holds this file, next
-%   to zelrot.m: zelrot.mex in GNU Octave, zelrot.<mexext> in MATLAB
+%   BUILD_ZELROT builds the module into the folder that holds zelrot.m
+%   (toolbox/ in a clone of the repository, the package's own folder in the
+%   package): zelrot.mex in GNU Octave, zelrot.<mexext> in MATLAB
 %   (zelrot.mexa64 on 64-bit Linux).
 %
 %   BUILD_ZELROT(OUTDIR) builds it into the folder OUTDIR instead (created if
@@ -33,8 +34,23 @@ function varargout = build_zelrot(outdir)
 %   See also ZELROT, ZELROT_ROTATE.
 
   root = fileparts(mfilename('fullpath'));
+  % In a clone the functions a user puts on the path live in toolbox/; in
+  % the package's folder they sit next to this file.
+  toolbox = fullfile(root, 'toolbox');
+  if ~exist(fullfile(toolbox, 'zelrot.m'), 'file')
+    toolbox = root;
+  end
+  % The installed Octave package keeps zelrot.m beside its module, in its
+  % folder for this architecture.
+  helpdir = toolbox;
+  if ~exist(fullfile(helpdir, 'zelrot.m'), 'file')
+    found = which('zelrot');
+    if ~isempty(found) && exist(fullfile(fileparts(found), 'zelrot.m'), 'file')
+      helpdir = fileparts(found);
+    end
+  end
   if nargin < 1 || isempty(outdir)
-    outdir = root;
+    outdir = toolbox;
   end
   outdir = absolute_folder(outdir);
   if ~exist(outdir, 'dir')
@@ -120,10 +136,12 @@ function varargout = build_zelrot(outdir)
   end
   copy_bytes(fullfile(work, name), module);
 
-  if ~same_folder(root, outdir)
-    for f = {'zelrot.m', 'zelrot_rotate.m', 'Contents.m'}
-      if exist(fullfile(root, f{1}), 'file')
-        copy_bytes(fullfile(root, f{1}), fullfile(outdir, f{1}));
+  if ~same_folder(toolbox, outdir)
+    from = {helpdir, toolbox, toolbox};
+    names = {'zelrot.m', 'zelrot_rotate.m', 'Contents.m'};
+    for i = 1:numel(names)
+      if exist(fullfile(from{i}, names{i}), 'file') && ~same_folder(from{i}, outdir)
+        copy_bytes(fullfile(from{i}, names{i}), fullfile(outdir, names{i}));
       end
     end
   end

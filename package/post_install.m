@@ -2,9 +2,7 @@ function post_install(desc)
 % Run by pkg install once the package's files are in place. Octave shows the
 % help of a compiled function only from an .m file of the same name in the
 % same folder, and pkg puts zelrot.mex in the package's folder for this
-% architecture, apart from the .m files. So zelrot.m goes there too; the copy
-% in the package's own folder stays, behind the module on the path, where it
-% explains itself if the module is ever missing.
+% architecture, apart from the .m files. So zelrot.m moves there.
   arch = [__octave_config_info__('canonical_host_type'), '-', ...
           __octave_config_info__('api_version')];
   archdir = fullfile(desc.archprefix, arch);
@@ -15,4 +13,7 @@ function post_install(desc)
   if ~ok
     error('zelrot: post_install: cannot copy zelrot.m to %s: %s', archdir, msg);
   end
+  % One help file on the path, not two, so that lookfor lists zelrot once;
+  % the one beside the module also explains itself if the module is missing.
+  delete(fullfile(desc.dir, 'zelrot.m'));
 end

@@ -18,3 +18,8 @@ build-bench/bench/zelrot_bench --benchmark_repetitions=3 --benchmark_out="$resul
   --benchmark_out_format=json
 echo
 /usr/bin/python3 bench/peers.py --results "$results" "$@"
+
+# zelrot_rotate's fixed cost over the raw call, in Octave (bench/rotate_overhead.m).
+echo
+octave-cli --norc --quiet --no-history --eval "build_zelrot('build-bench/octave-module');"
+octave-cli --norc --quiet --no-history --path build-bench/octave-module --path bench --eval rotate_overhead

@@ -43,8 +43,9 @@ done
 if [[ $(id -u) -ne 0 ]]; then
   echo "install-deps: would install these Debian packages: ${missing[*]}" >&2
   # The demo needs only the commands, however they were installed.
-  if [[ "$mode" == --demo ]] && command -v octave-cli >/dev/null && command -v mkoctfile >/dev/null; then
-    echo "install-deps: not root; octave-cli and mkoctfile are here, so going on without them." >&2
+  if [[ "$mode" == --demo ]] && command -v octave-cli >/dev/null && command -v mkoctfile >/dev/null \
+       && command -v "$(mkoctfile -p CXX | awk '{print $1}')" >/dev/null; then
+    echo "install-deps: not root; octave-cli, mkoctfile and its compiler are here, so going on without them." >&2
     exit 0
   fi
   echo "install-deps: run this script as root (or install them yourself)." >&2

@@ -8,7 +8,10 @@
 # build_zelrot there builds the module from inst/src.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-dist="$(realpath -m "${1:-$root/dist}")"
+# The output folder, made absolute (portably: no realpath -m).
+dist="${1:-$root/dist}"
+mkdir -p -- "$dist"
+dist="$(cd -- "$dist" && pwd)"
 
 version="$(tr -d '[:space:]' < "$root/VERSION")"
 if [[ ! "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]]; then
@@ -32,13 +35,27 @@ sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$date/" "$root/package/DESCRIPTION.i
 cp "$root/package/INDEX" "$top/INDEX"
 cp "$root/LICENSE" "$top/COPYING"
 cp "$root/CHANGELOG.md" "$top/NEWS"
+year="${date%%-*}"
 cat > "$top/CITATION" <<TEXT
 To cite zelrot in publications, please use:
 
   The zelrot developers. zelrot: bit-reproducible rotation of images and
   volumes for MATLAB and GNU Octave, version $version ($date).
 
-The source tree's CITATION.cff holds the same in the Citation File Format.
+A BibTeX entry for LaTeX users:
+
+  @software{zelrot,
+    author  = {{The zelrot developers}},
+    title   = {zelrot: bit-reproducible rotation of images and volumes for
+               {MATLAB} and {GNU Octave}},
+    version = {$version},
+    date    = {$date},
+    year    = {$year},
+    license = {BSD-3-Clause}
+  }
+
+The same in the Citation File Format is the file CITATION.cff in the
+package's folder: fullfile(pkg('list', 'zelrot'){1}.dir, 'CITATION.cff').
 TEXT
 
 # The module's sources: the gateway, every form of the kernels and every
@@ -48,13 +65,29 @@ cp "${sources[@]}" "$top/src/"
 cp "${sources[@]}" "$top/inst/src/"
 cp "$root/package/Makefile" "$top/src/Makefile"
 cp "$root/package/post_install.m" "$top/post_install.m"
-cp "$root/zelrot.m" "$root/zelrot_rotate.m" "$root/build_zelrot.m" "$root/Contents.m" "$top/inst/"
+cp "$root/toolbox/zelrot.m" "$root/toolbox/zelrot_rotate.m" "$root/toolbox/Contents.m" "$root/build_zelrot.m" \
+   "$root/CITATION.cff" "$top/inst/"
 
-# The same tree gives the same archive, byte for byte.
-mkdir -p "$dist"
+# With GNU tar (tar on Linux, gtar elsewhere) the same tree gives the same
+# archive, byte for byte: names sorted, owner, times and modes fixed. Any
+# other tar writes a package that installs the same, but whose bytes carry
+# this machine's owners and times.
 archive="$dist/zelrot-$version.tar.gz"
-tar -C "$stage" --sort=name --owner=0 --group=0 --numeric-owner \
-    --mtime="$date 00:00:00Z" --mode='u+rwX,go+rX,go-w' -cf - "zelrot-$version" \
-  | gzip -9 -n > "$archive.partial"
+gnutar=""
+for t in tar gtar; do
+  if command -v "$t" >/dev/null && "$t" --version 2>/dev/null | grep -q 'GNU tar'; then
+    gnutar="$t"
+    break
+  fi
+done
+if [[ -n "$gnutar" ]]; then
+  "$gnutar" -C "$stage" --sort=name --owner=0 --group=0 --numeric-owner \
+      --mtime="$date 00:00:00Z" --mode='u+rwX,go+rX,go-w' -cf - "zelrot-$version" \
+    | gzip -9 -n > "$archive.partial"
+else
+  echo "package: no GNU tar (tar or gtar) here; the archive is not byte-for-byte reproducible" >&2
+  chmod -R u+rwX,go+rX,go-w "$top"
+  (cd "$stage" && tar -cf - "zelrot-$version") | gzip -9 -n > "$archive.partial"
+fi
 mv "$archive.partial" "$archive"
 echo "package: wrote $archive"

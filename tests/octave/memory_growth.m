@@ -2,8 +2,7 @@ function memory_growth(moddir, calls)
 % Prints how much the Octave process grows over many calls of the module:
 % a good call, and a call refused after the interpolation text was read
 % (sizes differ). Linux only (reads VmRSS from /proc/self/status). Not a
-% test: a figure to look at. From the build tree, so that the repository's
-% zelrot.m is not in the current folder:
+% test: a figure to look at. From the build tree:
 %   cd build && octave-cli --path ../tests/octave --eval "memory_growth('tests/octave/module')"
   if nargin < 2
     calls = 200000;

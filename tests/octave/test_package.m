@@ -59,8 +59,19 @@ function test_package(root, distdir, workdir, cxx_log)
 
   % The installed folder is also one build_zelrot can build from.
   rebuilt = build_zelrot(fullfile(workdir, 'rebuilt'));
-  assert(isfile(rebuilt) && isfile(fullfile(workdir, 'rebuilt', 'zelrot_rotate.m')), ...
-         'build_zelrot from the package');
+  for f = {'zelrot_rotate.m', 'zelrot.m', 'Contents.m'}
+    assert(isfile(rebuilt) && isfile(fullfile(workdir, 'rebuilt', f{1})), ...
+           'build_zelrot from the package: no %s', f{1});
+  end
+
+  % One help file on the path: lookfor lists zelrot once. citation names
+  % what the package holds, not a file of the source tree.
+  listed = regexp(evalc('lookfor rotate'), '(?m)^zelrot\s', 'match');
+  assert(numel(listed) == 1, 'lookfor rotate lists zelrot %d times', numel(listed));
+  text = evalc('citation zelrot');
+  assert(~isempty(strfind(text, '@software{zelrot')) && isempty(strfind(text, 'source tree')), ...
+         'citation zelrot: %s', text);
+  assert(isfile(fullfile(info.dir, 'CITATION.cff')), 'no CITATION.cff in %s', info.dir);
 
   pkg('unload', 'zelrot');
   pkg('uninstall', '-local', 'zelrot');
@@ -83,7 +94,7 @@ function date = check_versions(root, version)
   assert(~isempty(cited) && strcmp(cited{1}, version), 'CITATION.cff: version is not %s', version);
   released = regexp(citation, '^date-released: (\S+)$', 'tokens', 'once', 'lineanchors');
   assert(~isempty(released) && strcmp(released{1}, date), 'CITATION.cff: released not on %s', date);
-  contents = strsplit(fileread(fullfile(root, 'Contents.m')), "\n");
+  contents = strsplit(fileread(fullfile(root, 'toolbox', 'Contents.m')), "\n");
   stated = regexp(contents{2}, '^% Version (\S+) ', 'tokens', 'once');
   assert(~isempty(stated) && strcmp(stated{1}, version), 'Contents.m: version is not %s', version);
   assert(~isempty(strfind(contents{2}, datestr(datenum(date, 'yyyy-mm-dd'), 'dd-mmm-yyyy'))), ...

@@ -1,10 +1,38 @@
 function test_rotate(moddir)
 % zelrot_rotate as build_zelrot placed it beside the module: its own test
 % blocks (the raw call's samples bit for bit, the defaults, fresh outputs,
-% the refusals) run against that module.
+% K rows of angles, the refusals) run against that module, and then once
+% more from a copy of the folder without the batch function zelrot_batch,
+% as a build without one (32-bit) has it: several rows then take one raw
+% call each, with the same results.
   use_module(moddir);
   found = which('zelrot_rotate');
   assert(strcmp(found, fullfile(moddir, 'zelrot_rotate.m')), 'zelrot_rotate resolves to %s', found);
   [passed, total] = test('zelrot_rotate', 'quiet', stdout);
   assert(total > 0 && passed == total, 'zelrot_rotate: %d of %d test blocks passed', passed, total);
+
+  plain = tempname();
+  mkdir(plain);
+  cleanup = onCleanup(@() remove_folder(plain));
+  names = readdir(moddir);
+  for i = 1:numel(names)
+    if isempty(regexp(names{i}, '^(\.|zelrot_batch)', 'once'))
+      copyfile(fullfile(moddir, names{i}), plain);
+    end
+  end
+  rmpath(moddir);
+  clear('zelrot', 'zelrot_batch', 'zelrot_rotate');
+  use_module(plain);
+  assert(exist('zelrot_batch') == 0, 'zelrot_batch is still reachable: %s', which('zelrot_batch'));
+  [passed, total] = test('zelrot_rotate', 'quiet', stdout);
+  assert(total > 0 && passed == total, ...
+         'zelrot_rotate without zelrot_batch: %d of %d test blocks passed', passed, total);
+  rmpath(plain);
+  clear('zelrot', 'zelrot_rotate');
+end
+
+function remove_folder(folder)
+  old = confirm_recursive_rmdir(false);
+  rmdir(folder, 's');
+  confirm_recursive_rmdir(old);
 end

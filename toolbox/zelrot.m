@@ -67,6 +67,23 @@ function zelrot(varargin)
 %       output sample NaN. An infinite centre coordinate makes every sample
 %       0, except in a 2-D call at exactly 0 degrees, where every sample is
 %       NaN.
+%     - A NaN or infinite sample of INPUT_IMAGE spreads: every output sample
+%       whose interpolation cell holds it is NaN, also where its weight is
+%       0, because 0 times infinity (or NaN) is NaN. At all angles 0 about
+%       a whole-numbered centre (2-D: also a centre of halves), where every
+%       other sample is copied, one such sample at (x, y) in 2-D makes NaN
+%       the output samples (x, y), (x-1, y), (x, y-1) and (x-1, y-1), up to
+%       4, those that lie in the image; in 3-D the up to 8 samples
+%       (x-a, y-b, z-c), a, b and c each 0 or 1. An infinite sample comes
+%       out NaN there, not infinite: in 2-D each interpolation step has the
+%       difference form a + w*(b - a), and the weight 0 times an infinite
+%       difference is NaN; in 3-D the first step along x has that form and
+%       the later ones multiply the infinite sample, or the infinite line
+%       or plane it gave, by a weight of 0. At other angles an infinite
+%       sample can also give +-Inf where it enters with weights above 0.
+%     - ANGLES and CENTER are read by their real part: a complex single
+%       angle or centre is taken without a word, while complex arrays as
+%       INPUT_IMAGE or OUTPUT_IMAGE are refused.
 %
 %   In-place write: allocate OUTPUT_IMAGE fresh
 %     The module writes straight into OUTPUT_IMAGE's storage. Every variable
@@ -107,6 +124,9 @@ function zelrot(varargin)
 %                                         (storage overlaps, see above)
 %     Angle(s) must be single, with at least 1 element for an image or 3 for a volume.
 %     Center must be single, with at least 2 elements for an image or 3 for a volume.
+%   The messages that speak of input volumes cover OUTPUT_IMAGE too: a
+%   double or complex OUTPUT_IMAGE is answered with "Input volumes must be
+%   single." or "Input volumes must be real.".
 %   Octave shows each message prefixed with "zelrot: ".
 
 %   Results are fixed to the bit: every single-precision product and sum is

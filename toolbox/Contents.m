@@ -9,4 +9,5 @@
 % Building
 %   build_zelrot  - Build the module with this host's own mex command.
 %
-% Licensed under the BSD 3-Clause License (LICENSE).
+% Licensed under the BSD 3-Clause License: the file LICENSE in the source
+% tree, COPYING in the Octave package (packinfo/COPYING).
