@@ -80,6 +80,14 @@ void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std
 void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
            std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx, float cy,
            float cz);
+// The same over a band of rows (see rot2d_turn_band_reference).
+void rot2d_band(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, float phi, char interp, float cx, float cy,
+                std::ptrdiff_t row_begin, std::ptrdiff_t row_end);
+void rot3d_band(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi, float theta,
+                char interp, float cx, float cy, float cz, std::ptrdiff_t row_begin,
+                std::ptrdiff_t row_end);
 
 }  // namespace linux64
 
@@ -94,6 +102,13 @@ void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std
 void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
            std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx, float cy,
            float cz);
+void rot2d_band(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, float phi, char interp, float cx, float cy,
+                std::ptrdiff_t row_begin, std::ptrdiff_t row_end);
+void rot3d_band(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi, float theta,
+                char interp, float cx, float cy, float cz, std::ptrdiff_t row_begin,
+                std::ptrdiff_t row_end);
 }  // namespace macos64
 
 // 32-bit Linux: the x87 arithmetic at register precision (64-bit
