@@ -29,4 +29,16 @@ void rotate_batch_3d(const float *in, float *out, std::ptrdiff_t nx, std::ptrdif
                      std::ptrdiff_t nz, const float *angles, std::ptrdiff_t k, float cx, float cy,
                      float cz, int threads);
 
+// How a call shares out its work: `threads` threads at once (the calling
+// one included), each output cut into `bands` bands of rows (of whole
+// slices when `slices`). For a 2-D image, nz is 1. Exposed for the tests and
+// the benchmarks.
+struct BatchPlan {
+  int threads;
+  std::ptrdiff_t bands;
+  bool slices;
+};
+BatchPlan batch_plan(std::ptrdiff_t k, std::ptrdiff_t nx, std::ptrdiff_t ny, std::ptrdiff_t nz,
+                     int threads);
+
 #endif
