@@ -164,7 +164,7 @@ BatchPlan batch_plan(std::ptrdiff_t k, std::ptrdiff_t nx, std::ptrdiff_t ny, std
   if (t < 1) t = 1;
   // Bands of whole slices when there are enough of them, else of rows.
   std::ptrdiff_t bands = 1;
-  if (k < 2 * t) {
+  if (t > 1 && k < 2 * t) {
     bands = (items_per_thread * t + k - 1) / k;
     plan.slices = nz >= bands;
     const std::ptrdiff_t units = plan.slices ? nz : rows;
