@@ -108,8 +108,8 @@ function varargout = build_zelrot(outdir)
   cd(here);
 
   if ~same_folder(toolbox, outdir)
-    from = {helpdir, toolbox, toolbox};
-    names = {'zelrot.m', 'zelrot_rotate.m', 'Contents.m'};
+    from = {helpdir, toolbox, toolbox, helpdir};
+    names = {'zelrot.m', 'zelrot_rotate.m', 'Contents.m', 'zelrot_batch.m'};
     for i = 1:numel(names)
       if exist(fullfile(from{i}, names{i}), 'file') && ~same_folder(from{i}, outdir)
         copy_bytes(fullfile(from{i}, names{i}), fullfile(outdir, names{i}));

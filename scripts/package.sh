@@ -66,7 +66,8 @@ cp "${sources[@]}" "$top/src/"
 cp "${sources[@]}" "$top/inst/src/"
 cp "$root/package/Makefile" "$top/src/Makefile"
 cp "$root/package/post_install.m" "$top/post_install.m"
-cp "$root/toolbox/zelrot.m" "$root/toolbox/zelrot_rotate.m" "$root/toolbox/Contents.m" "$root/build_zelrot.m" \
+cp "$root/toolbox/zelrot.m" "$root/toolbox/zelrot_batch.m" "$root/toolbox/zelrot_rotate.m" \
+   "$root/toolbox/Contents.m" "$root/build_zelrot.m" \
    "$root/CITATION.cff" "$top/inst/"
 
 # With GNU tar (tar on Linux, gtar elsewhere) the same tree gives the same

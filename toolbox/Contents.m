@@ -5,6 +5,8 @@
 %   zelrot_rotate - Rotate an image or a volume; the result is a new array.
 %   zelrot        - Rotate in place into an output array you allocate (the
 %                   compiled module; "help zelrot" gives the full call).
+%   zelrot_batch  - Rotate one image or volume to many orientations on
+%                   several threads (64-bit hosts).
 %
 % Building
 %   build_zelrot  - Build the module with this host's own mex command.
