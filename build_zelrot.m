@@ -1,7 +1,8 @@
 function varargout = build_zelrot(outdir)
 %BUILD_ZELROT  Build the zelrot module with this host's own mex command.
-%   BUILD_ZELROT builds the module into the folder that holds this file, next
-%   to zelrot.m: zelrot.mex in GNU Octave, zelrot.<mexext> in MATLAB
+%   BUILD_ZELROT builds the module into the folder that holds zelrot.m
+%   (toolbox/ in a clone of the repository, the package's own folder in the
+%   package): zelrot.mex in GNU Octave, zelrot.<mexext> in MATLAB
 %   (zelrot.mexa64 on 64-bit Linux).
 %
 %   BUILD_ZELROT(OUTDIR) builds it into the folder OUTDIR instead (created if
@@ -33,8 +34,14 @@ function varargout = build_zelrot(outdir)
 %   See also ZELROT, ZELROT_ROTATE.
 
   root = fileparts(mfilename('fullpath'));
+  % In a clone the functions a user puts on the path live in toolbox/; in
+  % the package's folder they sit next to this file.
+  toolbox = fullfile(root, 'toolbox');
+  if ~exist(fullfile(toolbox, 'zelrot.m'), 'file')
+    toolbox = root;
+  end
   if nargin < 1 || isempty(outdir)
-    outdir = root;
+    outdir = toolbox;
   end
   outdir = absolute_folder(outdir);
   if ~exist(outdir, 'dir')
@@ -120,10 +127,10 @@ function varargout = build_zelrot(outdir)
   end
   copy_bytes(fullfile(work, name), module);
 
-  if ~same_folder(root, outdir)
+  if ~same_folder(toolbox, outdir)
     for f = {'zelrot.m', 'zelrot_rotate.m', 'Contents.m'}
-      if exist(fullfile(root, f{1}), 'file')
-        copy_bytes(fullfile(root, f{1}), fullfile(outdir, f{1}));
+      if exist(fullfile(toolbox, f{1}), 'file')
+        copy_bytes(fullfile(toolbox, f{1}), fullfile(outdir, f{1}));
       end
     end
   end

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The demo: installs what is missing (as root on Debian 12), builds the Octave
-# module with build_zelrot.m into build-demo/ (zelrot_rotate.m goes there too),
+# module with build_zelrot.m into build-demo/ (toolbox/ is copied there too),
 # and runs demo/zelrot_demo.m in octave-cli on a synthetic image and volume
 # made in code. The pictures go to demo-output/ (or the folder given as the
 # first argument).

@@ -48,7 +48,7 @@ cp "${sources[@]}" "$top/src/"
 cp "${sources[@]}" "$top/inst/src/"
 cp "$root/package/Makefile" "$top/src/Makefile"
 cp "$root/package/post_install.m" "$top/post_install.m"
-cp "$root/zelrot.m" "$root/zelrot_rotate.m" "$root/build_zelrot.m" "$root/Contents.m" "$top/inst/"
+cp "$root/toolbox/zelrot.m" "$root/toolbox/zelrot_rotate.m" "$root/toolbox/Contents.m" "$root/build_zelrot.m" "$top/inst/"
 
 # The same tree gives the same archive, byte for byte.
 mkdir -p "$dist"

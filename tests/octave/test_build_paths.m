@@ -16,9 +16,11 @@ function test_build_paths(root, workdir)
   outside = fullfile(workdir, ['out ' odd]);
   temp = fullfile(workdir, ['tmp ' odd]);
   mkdir(fullfile(repo, 'src'));
+  mkdir(fullfile(repo, 'toolbox'));
   mkdir(temp);
-  for f = {'build_zelrot.m', 'zelrot.m', 'zelrot_rotate.m', 'Contents.m'}
-    copy_bytes(fullfile(root, f{1}), fullfile(repo, f{1}));
+  copy_bytes(fullfile(root, 'build_zelrot.m'), fullfile(repo, 'build_zelrot.m'));
+  for f = {'zelrot.m', 'zelrot_rotate.m', 'Contents.m'}
+    copy_bytes(fullfile(root, 'toolbox', f{1}), fullfile(repo, 'toolbox', f{1}));
   end
   sources = readdir(fullfile(root, 'src'));
   sources = sources(~cellfun(@isempty, regexp(sources, '\.(cpp|h)$', 'once')));

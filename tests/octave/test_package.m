@@ -83,7 +83,7 @@ function date = check_versions(root, version)
   assert(~isempty(cited) && strcmp(cited{1}, version), 'CITATION.cff: version is not %s', version);
   released = regexp(citation, '^date-released: (\S+)$', 'tokens', 'once', 'lineanchors');
   assert(~isempty(released) && strcmp(released{1}, date), 'CITATION.cff: released not on %s', date);
-  contents = strsplit(fileread(fullfile(root, 'Contents.m')), "\n");
+  contents = strsplit(fileread(fullfile(root, 'toolbox', 'Contents.m')), "\n");
   stated = regexp(contents{2}, '^% Version (\S+) ', 'tokens', 'once');
   assert(~isempty(stated) && strcmp(stated{1}, version), 'Contents.m: version is not %s', version);
   assert(~isempty(strfind(contents{2}, datestr(datenum(date, 'yyyy-mm-dd'), 'dd-mmm-yyyy'))), ...
