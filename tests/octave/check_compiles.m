@@ -1,12 +1,14 @@
 function check_compiles(root, cxx_log)
 % The compiler commands recorded in cxx_log (by logging_cxx.sh): one compile
-% of each source the module is built from, src/zelrot.cpp and every
-% src/rotation*.cpp, each with -std=c++17, with -ffp-contract=off as the last
+% of each source the module is built from on this host (build_zelrot's list,
+% which the tree's own list is checked against), each with -std=c++17, with -ffp-contract=off as the last
 % word on contraction, and with nothing that relaxes IEEE arithmetic.
   lines = strsplit(fileread(cxx_log), "\n");
   compiles = lines(~cellfun(@isempty, regexp(lines, '(^|\s)-c(\s|$)', 'once')));
-  kernels = dir(fullfile(root, 'src', 'rotation*.cpp'));
-  sources = [{'zelrot.cpp'}, {kernels.name}];
+  here = pwd;
+  cd(root);
+  sources = build_zelrot('-sources');
+  cd(here);
   assert(any(strcmp(sources, 'rotation_entry.cpp')), 'no entry point file among %s', ...
          strjoin(sources, ' '));
   assert(numel(compiles) == numel(sources), 'expected %d compile commands, got:\n%s', ...
