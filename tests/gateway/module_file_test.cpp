@@ -34,7 +34,7 @@ TEST(ModuleFile, IsSharedObjectNamedForMatlab64BitLinux) {
   const std::string header = readelf("-h");
   EXPECT_NE(header.find("ELF64"), std::string::npos) << header;
   EXPECT_NE(header.find("DYN (Shared object file)"), std::string::npos) << header;
-  EXPECT_NE(header.find("X86-64"), std::string::npos) << header;
+  EXPECT_NE(header.find(ZELROT_ELF_MACHINE), std::string::npos) << header;
 }
 
 TEST(ModuleFile, NeedsTheHostLibrariesAndHasNoRunPath) {
