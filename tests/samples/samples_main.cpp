@@ -202,7 +202,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: samples OUT\n");
     return 2;
   }
-  FILE *file = std::fopen(argv[1], "w");
+  FILE *file = std::fopen(argv[1], "wb");  // the same bytes on Windows
   if (file == nullptr) {
     std::perror(argv[1]);
     return 1;
