@@ -1,23 +1,40 @@
 #!/usr/bin/env bash
-# Cross-builds zelrot.mexmaci64, the module for MATLAB on 64-bit macOS, and
-# inspects it with LLVM's tools (it cannot run here): an x86-64 Mach-O
-# bundle for macOS 10.9 and later that loads libmx, libmex and libmat by
-# @rpath, exports _mexFunction alone, needs nothing the stubs of
-# cmake/macos-stubs/ do not provide, calls the double-precision sine and
-# cosine and the _700 dimension operations, and holds no fused multiply-add.
+# scripts/test-macos.sh x86_64|arm64: cross-builds zelrot.mexmaci64 (x86_64)
+# or zelrot.mexmaca64 (arm64), the module for MATLAB on macOS, and inspects
+# it with LLVM's tools (it cannot run here): a Mach-O bundle of that
+# architecture for macOS 10.9 (arm64: 11.0) and later that loads libmx,
+# libmex and libmat by @rpath, exports _mexFunction alone, needs nothing the
+# stubs of cmake/macos-stubs/ do not provide, calls the double-precision sine
+# and cosine and the _700 dimension operations, and holds no fused
+# multiply-add; the arm64 module also carries a valid ad hoc signature, every
+# page hash recomputed (tests/macos/check_code_signature.py).
+# scripts/test-macos-x86_64.sh and test-macos-arm64.sh call it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tree=build-macos-x86_64
-module=$tree/zelrot.mexmaci64
+arch=${1:-}
+case "$arch" in
+  x86_64)
+    ext=mexmaci64 cpu=X86_64 min_macos=10.9
+    # vfmadd231ps, vfnmsub132ss ... and their non-VEX names
+    fused_pattern='\bv?f(n)?m(add|sub)[0-9a-z]*' ;;
+  arm64)
+    ext=mexmaca64 cpu=ARM64 min_macos=11.0
+    # the scalar and vector fused multiply-adds of AArch64
+    fused_pattern='\b(fmadd|fmsub|fnmadd|fnmsub|fmla|fmls)\b' ;;
+  *) echo "usage: $0 x86_64|arm64" >&2; exit 2 ;;
+esac
+tree=build-macos-$arch
+module=$tree/zelrot.$ext
 stubs=cmake/macos-stubs
+jobs=${ZELROT_JOBS:-$(nproc)}
 
 # A tree configured before keeps its toolchain (CMake names it only once).
 if [[ -f "$tree/CMakeCache.txt" ]]; then
   cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=Release
 else
-  cmake -S . -B "$tree" --toolchain cmake/toolchains/macos-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
+  cmake -S . -B "$tree" --toolchain "cmake/toolchains/macos-$arch.cmake" -DCMAKE_BUILD_TYPE=Release
 fi
-cmake --build "$tree" -j "$(nproc)"
+cmake --build "$tree" -j "$jobs"
 
 tool() {
   local name
@@ -42,20 +59,20 @@ pass() { echo "test-macos: ok: $*"; }
 
 headers=$("$objdump" --macho --private-headers "$module")
 
-# The Mach-O header: 64-bit x86-64, file type bundle.
-if grep -Eq '^ *MH_MAGIC_64 +X86_64 +[A-Z0-9_]+ +0x[0-9a-f]+ +BUNDLE ' <<<"$headers"; then
-  pass "x86-64 MH_BUNDLE"
+# The Mach-O header: 64-bit, this architecture, file type bundle.
+if grep -Eq "^ *MH_MAGIC_64 +$cpu +[A-Z0-9_]+ +0x[0-9a-f]+ +BUNDLE " <<<"$headers"; then
+  pass "$cpu MH_BUNDLE"
 else
-  fail "not an x86-64 Mach-O bundle: $(grep -A1 -m1 'magic' <<<"$headers" | tail -1)"
+  fail "not an $cpu Mach-O bundle: $(grep -A1 -m1 'magic' <<<"$headers" | tail -1)"
 fi
 
 # The oldest macOS: LC_VERSION_MIN_MACOSX (version) or LC_BUILD_VERSION (minos).
 minimum=$(awk '/cmd LC_VERSION_MIN_MACOSX/ { v = 1 } v && $1 == "version" { print $2; exit }
                /cmd LC_BUILD_VERSION/ { b = 1 } b && $1 == "minos" { print $2; exit }' <<<"$headers")
-if [[ "$minimum" == "10.9" || "$minimum" == "10.9.0" ]]; then
+if [[ "$minimum" == "$min_macos" || "$minimum" == "$min_macos.0" ]]; then
   pass "minimum macOS $minimum"
 else
-  fail "minimum macOS is '${minimum}', not 10.9"
+  fail "minimum macOS is '${minimum}', not $min_macos"
 fi
 
 # The libraries it loads, and no run path of its own.
@@ -116,11 +133,24 @@ for op in _mxGetNumberOfDimensions _mxGetDimensions; do
 done
 
 # No fused multiply-add anywhere in the code.
-fused=$("$objdump" -d "$module" | grep -Ec '\bv?f(n)?m(add|sub)[0-9a-z]*' || true)
+fused=$("$objdump" -d "$module" | grep -Ec "$fused_pattern" || true)
 if [[ "$fused" == "0" ]]; then
   pass "no fused multiply-add instruction"
 else
   fail "$fused fused multiply-add instructions"
+fi
+
+# macOS on arm64 runs no unsigned code: the ad hoc signature ld64.lld writes
+# must hold for every page.
+if [[ $arch == arm64 ]]; then
+  if signature=$(python3 tests/macos/check_code_signature.py "$module"); then
+    pass "${signature#check_code_signature: }"
+  else
+    fail "the code signature does not hold"
+  fi
+  # The tree's own tests (its source list against build_zelrot's and the
+  # package's).
+  ctest --test-dir "$tree" --output-on-failure -j "$jobs" || fail "the tree's tests"
 fi
 
 if ((failures > 0)); then

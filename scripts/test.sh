@@ -19,6 +19,7 @@ scripts/fuzz.sh --runs 30000
 
 # The other platforms' modules, each in its own tree (scripts/test-<platform>.sh).
 scripts/test-macos-x86_64.sh
+scripts/test-macos-arm64.sh
 scripts/test-windows-i386.sh
 scripts/test-windows-x86_64.sh
 scripts/test-linux-i386.sh
