@@ -25,4 +25,8 @@ scripts/test-windows-x86_64.sh
 scripts/test-linux-i386.sh
 scripts/test-linux-aarch64.sh
 
+# The download for MATLAB from the modules just tested: written twice, the
+# same bytes, each module the tested one.
+tests/release/check-release.sh
+
 echo "test: all tests passed"
