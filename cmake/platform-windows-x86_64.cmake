@@ -158,6 +158,14 @@ add_test(NAME windows64_no_fused_multiply_add
                  check ${ZELROT_OBJDUMP} $<TARGET_FILE:zelrot_mexw64>
          WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 
+# 64-bit Windows keeps the stack 16-byte aligned only, and GCC does not
+# realign it for 32-byte spills (GCC bug 54412): an aligned AVX move of a ymm
+# register to or from the stack could fault. None may be in the module.
+add_test(NAME windows64_no_aligned_ymm_stack_access
+         COMMAND sh -c "\"$1\" -d \"$2\" > mexw64-disassembly-stack.txt && ! grep -E 'vmov(aps|apd|dqa).*(%ymm.*\\(%r[sb]p\\)|\\(%r[sb]p\\).*%ymm)' mexw64-disassembly-stack.txt"
+                 check ${ZELROT_OBJDUMP} $<TARGET_FILE:zelrot_mexw64>
+         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+
 # The sources this tree compiles into the module are those build_zelrot and
 # the package's Makefile choose for 64-bit Windows with MinGW.
 find_program(ZELROT_OCTAVE_CLI octave-cli)
