@@ -123,19 +123,19 @@ else()
   add_test(NAME windows64_wine_prefix COMMAND ${zelrot_wine_run} wineboot --init)
   set_tests_properties(windows64_wine_prefix PROPERTIES FIXTURES_SETUP wine64 TIMEOUT 600)
 endif()
-# Left out here: the cases that take this tree's entry points for the 64-bit
-# Linux form (entry, dispatch, AngleSincos, TrigSincos, Numerics: here the
-# entry points are the 64-bit Windows form, which forms_test checks against
-# its oracle) and those that need glibc's sincosf to differ from the double
-# routine (MinGW's does not, on those angles).
+# Left out here: the random cases that take this tree's entry points for the
+# 64-bit Linux form with the C library's sincosf (here the entry points are
+# the 64-bit Windows form, whose correctly rounded sines differ from MinGW's
+# sincosf at some angles; forms_test and the table of cases check that form),
+# and those that need the C library's sincosf to differ from the double
+# routine (MinGW's does not, where glibc's does).
 set(zelrot_windows64_kernel_filter
-    "-*/entry:*/dispatch:AngleSincos.*:TrigSincos.*:Numerics.*:MacosAngles.DiffersFromTheSinglePrecisionRoutineAtMostInTheLastBit:Forms/MacosKernels.*")
+    "-Forms/Rot2d.MatchesOracleOnRandomCases/entry:Forms/Rot2d.NeverTouchesMemoryOutsideTheArrays/entry:Forms/Rot3d.MatchesOracleOnRandomCases/entry:Forms/Rot3d.NeverTouchesMemoryOutsideTheArrays/entry:MacosAngles.DiffersFromTheSinglePrecisionRoutineAtMostInTheLastBit:Forms/MacosKernels.*")
 add_test(NAME windows64_kernel_tests
          COMMAND ${zelrot_wine_run} $<TARGET_FILE:windows64_kernel_tests> --gtest_brief=1
                  --gtest_filter=${zelrot_windows64_kernel_filter})
 add_test(NAME windows64_fast_tests
-         COMMAND ${zelrot_wine_run} $<TARGET_FILE:windows64_fast_tests> --gtest_brief=1
-                 --gtest_filter=-*/dispatch)
+         COMMAND ${zelrot_wine_run} $<TARGET_FILE:windows64_fast_tests> --gtest_brief=1)
 add_test(NAME windows64_gateway_tests
          COMMAND ${zelrot_wine_run} $<TARGET_FILE:windows64_gateway_tests> --gtest_brief=1)
 add_test(NAME windows64_samples_equal_the_linux64_form_with_correctly_rounded_sines
