@@ -6,6 +6,8 @@
 # progress line, the mismatch counts (0 when it passes) and the time.
 # Several minutes on a dozen cores; not part of scripts/test.sh.
 #   scripts/check-trig.sh [-j threads]    (default: every core)
+#   scripts/check-trig.sh --validate N    the wide evaluation against MPFR on N random inputs
+#   scripts/check-trig.sh --time          what one call costs, beside the host's sincosf
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tmp=$(mktemp -d)

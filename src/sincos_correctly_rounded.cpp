@@ -13,9 +13,9 @@
 //    longer, in double-double arithmetic.
 //
 // Requires binary64 arithmetic with every operation rounded to double, as on
-// every 64-bit target (SSE2, arm64); an x87 build with excess precision
-// would break the double-double steps, and the 32-bit x87 forms never call
-// this. No operation here sees a subnormal double or float, so flush-to-zero
+// every 64-bit target (SSE2, arm64). The error bounds and the double-double
+// steps do not hold for x87 arithmetic with excess precision; the 32-bit x87
+// forms never call this. No operation here sees a subnormal double or float, so flush-to-zero
 // modes of the caller's thread change nothing.
 #include "sincos_correctly_rounded.h"
 
@@ -308,11 +308,10 @@ bool round_checked(double hi, double lo, double relative_error, float *out) {
   const bool away_from_zero = r != 0 && ((r > 0) == (fd > 0));
   const float g = bits_float(away_from_zero ? b + 1 : b - 1);
   const double gd = g;
-  const double half = (gd > fd ? gd - fd : fd - gd) * 0.5;  // exact
-  const double distance = r < 0 ? -r : r;
-  const double magnitude = hi < 0 ? -hi : hi;
+  const double half = magnitude(gd - fd) * 0.5;  // exact
+  const double distance = magnitude(r);
   // Error of y, plus the rounding of r, plus a margin for |y| vs |hi|.
-  const double margin = relative_error * magnitude * 2.0 + distance * 0x1p-52;
+  const double margin = relative_error * magnitude(hi) * 2.0 + distance * 0x1p-52;
   if (distance + margin < half) {
     *out = f;
     return true;

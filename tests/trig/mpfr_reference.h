@@ -25,6 +25,7 @@ class MpfrSinCos {
   ~MpfrSinCos() {
     mpfr_clear(x_);
     mpfr_clear(y_);
+    mpfr_free_cache();  // this thread's cached constants (pi), or they leak at thread exit
   }
   MpfrSinCos(const MpfrSinCos &) = delete;
   MpfrSinCos &operator=(const MpfrSinCos &) = delete;

@@ -46,6 +46,15 @@ std::vector<Range> make_ranges() {
     add_around(table.inputs, radian_value(static_cast<float>(a)), kRadius);
   ranges.push_back(table);
 
+  // From scripts/check-trig.sh: the float nearest a multiple of pi/2 relative
+  // to its size (a reduced fraction of 2^-30), and the inputs whose sine or
+  // cosine lies nearest a point halfway between two singles.
+  Range hardest{"around the exhaustive check's hardest inputs", {}};
+  for (std::uint32_t bits : {0x50a3e87fu, 0x73243f06u, 0x46199998u, 0x55cafb2au, 0x4371ade3u,
+                             0x6115cb11u, 0x59443c0au, 0x5f18b878u, 0x7a4b1a27u})
+    add_around(hardest.inputs, trig_bits_float(bits), kRadius);
+  ranges.push_back(hardest);
+
   Range largest{"the largest magnitudes", {}};
   add_around(largest.inputs, 3.4028235e38f, 65536);
   ranges.push_back(largest);

@@ -94,6 +94,7 @@ TEST(SinCosCorrectlyRounded, HardestCasesOfTheExhaustiveCheck) {
       0x73243f06u,  // sine, 4.7e-10 ulp from halfway
       0x46199998u,  // sine, 6.6e-10 ulp
       0x55cafb2au,  // sine, 1.3e-9 ulp
+      0x4371ade3u,  // sine, 2.1e-9 ulp (241.68...)
       0x6115cb11u,  // cosine, 2.4e-10 ulp
       0x59443c0au,  // cosine, 2.5e-10 ulp
       0x5f18b878u,  // cosine, 3.1e-10 ulp

@@ -10,14 +10,16 @@
 // value between them, the exact one included. Otherwise, and wherever the
 // fraction of the reduction has too few bits left, MPFR decides.
 //
-// Usage: check_trig [-j threads] [--validate N]
+// Usage: check_trig [-j threads] [--validate N] [--time]
 //   --validate N: instead, compare the wide evaluation's decisions with MPFR
 //   on N random bit patterns (a check of the checker).
+//   --time: instead, print what one call costs, beside the host's sincosf.
 #include <mpfr.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -325,6 +327,53 @@ int validate(long n) {
   return wrong == 0 ? 0 : 1;
 }
 
+volatile float timing_sink;  // keeps the timed calls
+
+// Nanoseconds per call over a set of inputs: the median, least and most of
+// seven runs.
+template <class Function>
+void time_calls(const char *name, const std::vector<float> &inputs, Function f) {
+  std::vector<double> ns;
+  float sum = 0.0f;
+  for (int run = 0; run < 7; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int repeat = 0; repeat < 20; ++repeat) {
+      for (float x : inputs) {
+        float s, c;
+        f(x, &s, &c);
+        sum += s;
+        sum += c;
+      }
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ns.push_back(seconds * 1e9 / (20.0 * static_cast<double>(inputs.size())));
+  }
+  std::sort(ns.begin(), ns.end());
+  timing_sink = sum;
+  std::printf("  %-24s %6.1f ns per call (runs %.1f .. %.1f)\n", name, ns[3], ns[0], ns[6]);
+}
+
+void time_both() {
+  struct Set {
+    const char *name;
+    double low, high;
+  };
+  const Set sets[] = {{"|r| <= pi/4", -0.785, 0.785},
+                      {"radians of 0 .. 360 degrees", 0.0, 6.2831853},
+                      {"[10^4, 10^5]", 1e4, 1e5}};
+  for (const Set &set : sets) {
+    std::vector<float> inputs(1 << 16);
+    std::uint64_t state = 1;
+    for (float &x : inputs) {
+      state = state * 6364136223846793005u + 1442695040888963407u;
+      x = static_cast<float>(set.low + (set.high - set.low) * static_cast<double>(state >> 11) * 0x1p-53);
+    }
+    std::printf("check-trig: time per call, %s:\n", set.name);
+    time_calls("sincos_correctly_rounded", inputs, sincos_correctly_rounded);
+    time_calls("host sincosf", inputs, [](float x, float *s, float *c) { sincosf(x, s, c); });
+  }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -333,10 +382,13 @@ int main(int argc, char **argv) {
     const std::string a = argv[i];
     if (a == "-j" && i + 1 < argc) {
       threads = static_cast<unsigned>(std::atoi(argv[++i]));
+    } else if (a == "--time") {
+      time_both();
+      return 0;
     } else if (a == "--validate" && i + 1 < argc) {
       return validate(std::atol(argv[++i]));
     } else {
-      std::fprintf(stderr, "usage: check_trig [-j threads] [--validate N]\n");
+      std::fprintf(stderr, "usage: check_trig [-j threads] [--validate N] [--time]\n");
       return 2;
     }
   }
