@@ -1,4 +1,4 @@
-function varargout = build_zelrot(outdir)
+function varargout = build_zelrot(outdir, target)
 %BUILD_ZELROT  Build the zelrot module with this host's own mex command.
 %   BUILD_ZELROT builds the module into the folder that holds zelrot.m
 %   (toolbox/ in a clone of the repository, the package's own folder in the
@@ -13,6 +13,17 @@ function varargout = build_zelrot(outdir)
 %
 %   MODULE = BUILD_ZELROT(...) returns the full name of the built zelrot
 %   module.
+%
+%   SOURCES = BUILD_ZELROT('-sources') returns the names of the files in src/
+%   that the build compiles on this host, and builds nothing: the gateway and
+%   every form of the kernels this target can compile. The x87 forms (32-bit
+%   Linux and Windows, rotation_linux32.cpp and rotation_windows32.cpp) are
+%   compiled only for x86 with GCC or Clang; every other file is standard
+%   C++17. BUILD_ZELROT('-sources', TARGET) gives the list for another
+%   target: a MATLAB architecture (computer('arch'): glnxa64, maci64, maca64,
+%   win64 ...) or a GNU host type (x86_64-pc-linux-gnu, aarch64-unknown-linux-gnu
+%   ...). In MATLAB on Windows the x87 forms are compiled only when the
+%   selected C++ compiler is MinGW.
 %
 %   Folder names may hold spaces and characters that mean something to a
 %   shell ($, quotes, &, ; ...): the compiler only ever sees plain relative
@@ -36,6 +47,25 @@ function varargout = build_zelrot(outdir)
 %   See also ZELROT, ZELROT_ROTATE.
 
   root = fileparts(mfilename('fullpath'));
+  is_octave = exist('OCTAVE_VERSION', 'builtin') > 0;
+  srcdir = fullfile(root, 'src');
+  names = folder_files(srcdir);
+  if nargin < 2
+    target = this_target(is_octave);
+  end
+  % The gateway and every form of the kernels this target compiles, with
+  % every header; each platform's build binds the entry points to its own
+  % form (rotation_entry.cpp).
+  sources = module_sources(names, target);
+  headers = names(~cellfun(@isempty, regexp(names, '\.h$', 'once')));
+  if ~any(strcmp(names, 'zelrot.cpp')) || numel(sources) < 2
+    error('build_zelrot: no module sources in %s', srcdir);
+  end
+  if nargin >= 1 && ischar(outdir) && strcmp(outdir, '-sources')
+    varargout{1} = sources;
+    return;
+  end
+
   % In a clone the functions a user puts on the path live in toolbox/; in
   % the package's folder they sit next to this file.
   toolbox = fullfile(root, 'toolbox');
@@ -62,21 +92,11 @@ function varargout = build_zelrot(outdir)
     end
   end
 
-  % The gateway and every form of the kernels, with every header; each
-  % platform's build binds the entry points to its own form
-  % (rotation_entry.cpp).
-  srcdir = fullfile(root, 'src');
-  names = folder_files(srcdir);
-  kernels = sort(names(~cellfun(@isempty, regexp(names, '^rotation.*\.cpp$', 'once'))));
-  headers = names(~cellfun(@isempty, regexp(names, '\.h$', 'once')));
-  if ~any(strcmp(names, 'zelrot.cpp')) || isempty(kernels)
-    error('build_zelrot: no module sources in %s', srcdir);
-  end
   % Each module with its sources: zelrot, and on 64-bit hosts zelrot_batch
   % (its gateway and thread pool beside the same kernels).
-  is_octave = exist('OCTAVE_VERSION', 'builtin') > 0;
-  builds = {'zelrot', [{'zelrot.cpp'}, kernels]};
-  if is_octave || ~any(strcmp(computer('arch'), {'win32', 'glnx86'}))
+  kernels = sources(~strcmp(sources, 'zelrot.cpp'));
+  builds = {'zelrot', sources};
+  if is_octave || ~any(strcmp(target, {'win32', 'glnx86'}))
     builds(end + 1, :) = {'zelrot_batch', [{'zelrot_batch.cpp', 'batch.cpp'}, kernels]};
   end
   sources = unique([builds{:, 2}]);
@@ -169,6 +189,48 @@ function module = build_module(stem, relative, work, outdir, is_octave)
   end
   copy_bytes(fullfile(work, name), module);
   fprintf('build_zelrot: built %s\n', module);
+end
+
+% The module's sources for a target: zelrot.cpp, rotation*.cpp and
+% sincos*.cpp, sorted, without the x87 forms off x86 or without GCC/Clang.
+function sources = module_sources(names, target)
+  kernels = names(~cellfun(@isempty, regexp(names, '^(rotation|sincos).*\.cpp$', 'once')));
+  if ~has_x87_forms(target)
+    kernels = kernels(~ismember(kernels, {'rotation_linux32.cpp', 'rotation_windows32.cpp'}));
+  end
+  sources = sort([{'zelrot.cpp'}, kernels(:)']);
+end
+
+% The target this host builds for: Octave's own host type (its compiler is
+% GCC or Clang), or MATLAB's architecture.
+function target = this_target(is_octave)
+  if is_octave
+    target = computer();
+  else
+    target = computer('arch');
+  end
+end
+
+% True for x86 targets with GCC or Clang, where the x87 forms compile.
+function yes = has_x87_forms(target)
+  switch target
+    case {'glnxa64', 'glnx86', 'maci64'}
+      yes = true;  % GCC or Clang
+    case {'win64', 'win32'}
+      yes = false;
+      if exist('OCTAVE_VERSION', 'builtin') == 0
+        try
+          cc = mex.getCompilerConfigurations('C++', 'Selected');
+          yes = ~isempty(cc) && strcmpi(cc(1).Manufacturer, 'GNU');
+        catch
+          yes = false;
+        end
+      end
+    case 'maca64'
+      yes = false;
+    otherwise  % a GNU host type
+      yes = ~isempty(regexp(target, '^(x86_64|amd64|i[3-6]86)-', 'once'));
+  end
 end
 
 function restore_environment(names, saved)

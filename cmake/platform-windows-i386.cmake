@@ -105,6 +105,7 @@ if(CMAKE_HOST_WIN32)
 else()
   find_program(ZELROT_WINE wine REQUIRED)
   set(ZELROT_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+  set(ZELROT_WINEARCH win32)
   configure_file(${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/wine-run.sh.in
                  ${CMAKE_BINARY_DIR}/wine-run.sh @ONLY FILE_PERMISSIONS
                  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ

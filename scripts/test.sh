@@ -19,7 +19,14 @@ scripts/fuzz.sh --runs 30000
 
 # The other platforms' modules, each in its own tree (scripts/test-<platform>.sh).
 scripts/test-macos-x86_64.sh
+scripts/test-macos-arm64.sh
 scripts/test-windows-i386.sh
+scripts/test-windows-x86_64.sh
 scripts/test-linux-i386.sh
+scripts/test-linux-aarch64.sh
+
+# The download for MATLAB from the modules just tested: written twice, the
+# same bytes, each module the tested one.
+tests/release/check-release.sh
 
 echo "test: all tests passed"

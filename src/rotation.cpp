@@ -111,14 +111,15 @@ inline float rot3d_sample(const float *in, std::ptrdiff_t nx, std::ptrdiff_t ny,
 
 void trig_sincos(float angle, float *sine, float *cosine) {
   const float radians = radian_value(angle);
-#if defined(__APPLE__)
-  // macOS has no sincosf. The macOS module never calls this form (its own is
-  // in rotation_macos64.cpp, and the link drops what is not called); the
-  // single-precision pair keeps it compiling there.
+#if defined(__GLIBC__) || defined(__MINGW32__)
+  sincosf(radians, sine, cosine);
+#else
+  // sincosf is an extension of glibc (the 64-bit Linux form's routine) and
+  // MinGW, not standard C++. The modules built elsewhere never call this form
+  // (macOS and Windows have their own sines and cosines); the standard
+  // single-precision pair keeps it compiling with any C++17 library.
   *sine = std::sin(radians);
   *cosine = std::cos(radians);
-#else
-  sincosf(radians, sine, cosine);
 #endif
 }
 

@@ -1,16 +1,23 @@
 // The module's kernels: the entry points of rotation.h, bound to the form of
-// the platform this file is compiled for.
+// the platform this file is compiled for. The platform is told by macros that
+// GCC, Clang and Microsoft's compiler all set for their targets.
 #include "rotation.h"
 #include "rotation_forms.h"
 
-#if defined(__APPLE__)
+#if defined(__APPLE__) && (defined(__aarch64__) || defined(__arm64__))
+namespace platform = macos_arm64;
+#elif defined(__APPLE__)
 namespace platform = macos64;
-#elif defined(__i386__) && defined(_WIN32)
-namespace platform = windows32;
-#elif defined(__i386__)
+#elif defined(_WIN32) && defined(__i386__) && defined(__GNUC__)
+namespace platform = windows32;  // x87 arithmetic: MinGW on 32-bit x86
+#elif defined(_WIN32)
+namespace platform = windows64;  // _WIN64, _M_X64, _M_ARM64, or a Windows without x87 form
+#elif defined(__i386__) && defined(__GNUC__)
 namespace platform = linux32;
+#elif defined(__aarch64__) || defined(_M_ARM64)
+namespace platform = linux_arm64;
 #else
-namespace platform = linux64;
+namespace platform = linux64;  // x86-64 Linux, and any other system
 #endif
 
 void trig_sincos(float angle, float *sine, float *cosine) {

@@ -9,6 +9,14 @@
 //              cosines of the double-precision routines.
 //   linux32    32-bit Linux: the x87 arithmetic at register precision.
 //   windows32  32-bit Windows: the x87 arithmetic of that build.
+//   windows64  64-bit Windows: the 64-bit Linux arithmetic with zelrot's own
+//              correctly rounded sines and cosines.
+//   macos_arm64  Apple Silicon macOS: the macOS sines and cosines, then the
+//              reference turns.
+//   linux_arm64  ARM Linux: the 64-bit Linux arithmetic, reference turns.
+//
+// The x87 forms (linux32, windows32) are compiled only for x86 with GCC or
+// Clang; every other form builds with any C++17 compiler.
 #ifndef ZELROT_ROTATION_FORMS_H
 #define ZELROT_ROTATION_FORMS_H
 
@@ -135,5 +143,41 @@ void rot3d(const float *input_image, float *output_image, std::int32_t nx, std::
            std::int32_t nz, float phi, float psi, float theta, char interp, float cx, float cy,
            float cz);
 }  // namespace windows32
+
+// 64-bit Windows: the 64-bit Linux radian value, its correctly rounded sine
+// and cosine (sincos_correctly_rounded.h), then the 64-bit Linux turns
+// (reference or AVX2, chosen on every call).
+namespace windows64 {
+void trig_sincos(float angle, float *sine, float *cosine);
+void angle_sincos(float angle, float *sine, float *cosine);
+void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
+           float phi, char interp, float cx, float cy);
+void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
+           std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx, float cy,
+           float cz);
+}  // namespace windows64
+
+// Apple Silicon macOS: the sines and cosines of macos64, then the reference
+// turns.
+namespace macos_arm64 {
+void trig_sincos(float angle, float *sine, float *cosine);
+void angle_sincos(float angle, float *sine, float *cosine);
+void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
+           float phi, char interp, float cx, float cy);
+void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
+           std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx, float cy,
+           float cz);
+}  // namespace macos_arm64
+
+// ARM Linux: the sines and cosines of linux64, then the reference turns.
+namespace linux_arm64 {
+void trig_sincos(float angle, float *sine, float *cosine);
+void angle_sincos(float angle, float *sine, float *cosine);
+void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
+           float phi, char interp, float cx, float cy);
+void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
+           std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx, float cy,
+           float cz);
+}  // namespace linux_arm64
 
 #endif

@@ -1,5 +1,5 @@
 # 64-bit macOS on x86-64: zelrot.mexmaci64, a Mach-O bundle for macOS 10.9
-# and later (cmake/platform-macos-x86_64.cmake describes the module).
+# and later (cmake/macos-module.cmake describes the module).
 #
 #   cmake -S . -B build-macos-x86_64 --toolchain cmake/toolchains/macos-x86_64.cmake
 #

@@ -2,11 +2,14 @@
 // shared object named zelrot.mexa64 that needs libmx, libmex and libmat and
 // from them exactly the nine host operations the gateway uses, exports
 // mexFunction@@MEX and nothing else, keeps the kernels local and carries no
-// run path.
+// run path. Where objdump is given (the shipped x86-64 module), also that
+// MATLAB's bundled libraries cannot refuse it: no glibc symbol version newer
+// than 2.17 and no C++ runtime version (GLIBCXX, CXXABI) at all.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,7 +37,7 @@ TEST(ModuleFile, IsSharedObjectNamedForMatlab64BitLinux) {
   const std::string header = readelf("-h");
   EXPECT_NE(header.find("ELF64"), std::string::npos) << header;
   EXPECT_NE(header.find("DYN (Shared object file)"), std::string::npos) << header;
-  EXPECT_NE(header.find("X86-64"), std::string::npos) << header;
+  EXPECT_NE(header.find(ZELROT_ELF_MACHINE), std::string::npos) << header;
 }
 
 TEST(ModuleFile, NeedsTheHostLibrariesAndHasNoRunPath) {
@@ -80,5 +83,21 @@ TEST(ModuleFile, KernelsAreLocal) {
       EXPECT_EQ(s.bind, "LOCAL") << s.name;
     }
 }
+
+#ifdef ZELROT_OBJDUMP
+TEST(ModuleFile, NeedsNoGlibcNewerThan217AndNoCxxRuntimeVersion) {
+  const std::string table = elf_file::run(ZELROT_OBJDUMP, "-T", module_path);
+  const std::regex version(R"(\((GLIBC|GLIBCXX|CXXABI)_([0-9]+)\.([0-9]+)[^)]*\))");
+  int versions = 0;
+  for (std::sregex_iterator it(table.begin(), table.end(), version), end; it != end; ++it) {
+    ++versions;
+    const std::string library = (*it)[1];
+    const int major = std::stoi((*it)[2]), minor = std::stoi((*it)[3]);
+    EXPECT_EQ(library, "GLIBC") << it->str();
+    EXPECT_TRUE(major < 2 || (major == 2 && minor <= 17)) << it->str();
+  }
+  EXPECT_GT(versions, 0) << table;  // the C library's functions are versioned
+}
+#endif
 
 }  // namespace

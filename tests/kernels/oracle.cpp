@@ -1,5 +1,7 @@
 #include "oracle.h"
 
+#include "sincos_correctly_rounded.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -262,6 +264,26 @@ void macos_rot3d(const float *in, float *out, std::ptrdiff_t nx, std::ptrdiff_t 
                  std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx,
                  float cy, float cz) {
   rot3d_with(macos_trig_sincos, in, out, nx, ny, nz, phi, psi, theta, interp, cx, cy, cz, false);
+}
+
+void windows64_trig_sincos(float angle, float *sine, float *cosine) {
+  sincos_correctly_rounded(radian_value(angle), sine, cosine);
+}
+
+void windows64_angle_sincos(float angle, float *sine, float *cosine) {
+  table_or_trig(windows64_trig_sincos, angle, sine, cosine);
+}
+
+void windows64_rot2d(const float *in, float *out, std::ptrdiff_t nx, std::ptrdiff_t ny,
+                     float phi, char interp, float cx, float cy) {
+  rot2d_with(windows64_trig_sincos, in, out, nx, ny, phi, interp, cx, cy, false);
+}
+
+void windows64_rot3d(const float *in, float *out, std::ptrdiff_t nx, std::ptrdiff_t ny,
+                     std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx,
+                     float cy, float cz) {
+  rot3d_with(windows64_trig_sincos, in, out, nx, ny, nz, phi, psi, theta, interp, cx, cy, cz,
+             false);
 }
 
 }  // namespace oracle

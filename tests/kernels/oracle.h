@@ -44,6 +44,16 @@ void macos_rot3d(const float *in, float *out, std::ptrdiff_t nx, std::ptrdiff_t 
                  std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx,
                  float cy, float cz);
 
+// 64-bit Windows: the same radian value, then zelrot's correctly rounded
+// single-precision sine and cosine (taken as given: it has tests of its own).
+void windows64_trig_sincos(float angle, float *sine, float *cosine);
+void windows64_angle_sincos(float angle, float *sine, float *cosine);
+void windows64_rot2d(const float *in, float *out, std::ptrdiff_t nx, std::ptrdiff_t ny,
+                     float phi, char interp, float cx, float cy);
+void windows64_rot3d(const float *in, float *out, std::ptrdiff_t nx, std::ptrdiff_t ny,
+                     std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx,
+                     float cy, float cz);
+
 }  // namespace oracle
 
 #endif

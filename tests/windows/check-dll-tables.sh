@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# check-dll-tables.sh OBJDUMP DLL: reads a built zelrot.dll with MinGW's
-# objdump -p, as a Windows loader sees it, and checks that it is a PE32 i386
-# DLL that
+# check-dll-tables.sh OBJDUMP DLL [i386|x86-64]: reads a built zelrot.dll
+# (i386, the default) or zelrot.mexw64 (x86-64) with MinGW's objdump -p, as a
+# Windows loader sees it, and checks that it is a PE32 i386 DLL (a PE32+
+# x86-64 one) that
 #   - exports exactly one function, mexFunction, by name, as ordinal 1;
-#   - imports the host operations by name from libmx.dll and libmex.dll, and
+#   - imports the host operations by name from libmx.dll and libmex.dll (the
+#     _700 dimension operations in the 64-bit module), and
 #     nothing from any DLL but those, libmat.dll and Windows' own (KERNEL32,
 #     msvcrt): no GCC, C++ or thread runtime DLL.
 set -euo pipefail
 objdump=$1
 dll=$2
+machine=${3:-i386}
+case "$machine" in
+  i386) format=pei-i386 magic=010b kind=PE32 dims='' ;;
+  x86-64) format=pei-x86-64 magic=020b kind=PE32+ dims=_700 ;;
+  *) echo "check-dll-tables: unknown machine $machine" >&2; exit 2 ;;
+esac
 
 failures=0
 fail() {
@@ -17,10 +25,10 @@ fail() {
 }
 
 header=$("$objdump" -f "$dll")
-grep -q 'file format pei-i386' <<<"$header" || fail "not a PE32 i386 image: $header"
+grep -q "file format $format\$" <<<"$header" || fail "not a $format image: $header"
 tables=$("$objdump" -p "$dll")
 grep -q $'^\tDLL$' <<<"$tables" || fail "not marked as a DLL"
-grep -q $'^Magic\t*010b\t(PE32)$' <<<"$tables" || fail "not a PE32 image"
+grep -q $'^Magic\t*'"$magic"$'\t('"$kind"')$' <<<"$tables" || fail "not a $kind image"
 
 # Exports: the address table (ordinals) and the name table.
 ordinals=$(awk '/^Export Address Table -- Ordinal Base/ {on = 1; next}
@@ -47,14 +55,14 @@ while read -r name; do
 done <<<"$dlls"
 
 host_imports=$(awk '$2 != "-" && ($1 == "libmx.dll" || $1 == "libmex.dll")' <<<"$imports" | sort)
-expected=$(sort <<'LIST'
+expected=$(sort <<LIST
 libmex.dll mexErrMsgTxt
 libmex.dll mexPrintf
 libmx.dll mxArrayToString
 libmx.dll mxGetData
-libmx.dll mxGetDimensions
+libmx.dll mxGetDimensions$dims
 libmx.dll mxFree
-libmx.dll mxGetNumberOfDimensions
+libmx.dll mxGetNumberOfDimensions$dims
 libmx.dll mxIsComplex
 libmx.dll mxIsSingle
 LIST

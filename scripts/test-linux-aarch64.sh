@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# ARM Linux (aarch64): cross-builds the kernels, the module, the stand-in host
+# and the tests of 64-bit Linux with clang and lld against Debian's arm64
+# cross libraries in build-linux-aarch64/, and runs the tests under
+# qemu-aarch64-static: the kernels against the oracle, the gateway tests on
+# the aarch64 module, a fixed table of cases against the x86-64 reference,
+# the module's source list against build_zelrot's and the package's, and no
+# fused multiply-add in the module. Called by scripts/test.sh; runs alone too.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tree=build-linux-aarch64
+jobs=${ZELROT_JOBS:-$(nproc)}
+
+# A tree configured before keeps its toolchain (CMake names it only once).
+if [[ -f "$tree/CMakeCache.txt" ]]; then
+  cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=Release
+else
+  cmake -S . -B "$tree" --toolchain cmake/toolchains/linux-aarch64.cmake -DCMAKE_BUILD_TYPE=Release
+fi
+cmake --build "$tree" -j "$jobs"
+ctest --test-dir "$tree" --output-on-failure -j "$jobs"

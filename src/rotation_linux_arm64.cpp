@@ -1,0 +1,28 @@
+// The ARM Linux form: the 64-bit Linux form (radian value, the C library's
+// sincosf) with the reference turns.
+#include "rotation_common.h"
+#include "rotation_forms.h"
+
+namespace linux_arm64 {
+
+void trig_sincos(float angle, float *sine, float *cosine) {
+  linux64::trig_sincos(angle, sine, cosine);
+}
+
+void angle_sincos(float angle, float *sine, float *cosine) {
+  linux64::angle_sincos(angle, sine, cosine);
+}
+
+void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
+           float phi, char interp, float cx, float cy) {
+  linux64::rot2d_reference(input_image, output_image, nx, ny, phi, interp, cx, cy);
+}
+
+void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
+           std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx, float cy,
+           float cz) {
+  linux64::rot3d_reference(input_image, output_image, nx, ny, nz, phi, psi, theta, interp, cx, cy,
+                           cz);
+}
+
+}  // namespace linux_arm64

@@ -1,0 +1,34 @@
+// The Apple Silicon form: the sines and cosines of the 64-bit macOS form (the
+// radian value widened to double, the platform's combined double sine and
+// cosine, each rounded to single), then the reference turns, so that an
+// M-series Mac gives the samples the Intel Mac module gives on the same macOS.
+#include "rotation_common.h"
+#include "rotation_forms.h"
+
+namespace macos_arm64 {
+
+void trig_sincos(float angle, float *sine, float *cosine) {
+  macos64::trig_sincos(angle, sine, cosine);
+}
+
+void angle_sincos(float angle, float *sine, float *cosine) {
+  macos64::angle_sincos(angle, sine, cosine);
+}
+
+void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
+           float phi, char interp, float cx, float cy) {
+  float sin_phi;
+  float cos_phi;
+  trig_sincos(phi, &sin_phi, &cos_phi);
+  linux64::rot2d_turn_reference(input_image, output_image, nx, ny, sin_phi, cos_phi, interp, cx,
+                                cy);
+}
+
+void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
+           std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx, float cy,
+           float cz) {
+  const Rot3dSines sines = rot3d_sines(phi, psi, theta, angle_sincos);
+  linux64::rot3d_turn_reference(input_image, output_image, nx, ny, nz, sines, interp, cx, cy, cz);
+}
+
+}  // namespace macos_arm64

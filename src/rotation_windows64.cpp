@@ -1,0 +1,36 @@
+// The 64-bit Windows form: the 64-bit Linux form in every step but one. The
+// radian value is the 64-bit Linux one; its sine and cosine are zelrot's own
+// correctly rounded pair, never the C runtime's (MinGW's sincosf misses hard
+// rounding cases and fails for most radian values from 2^24 on). After them
+// come the 64-bit Linux turns, AVX2 or the reference, chosen on every call.
+#include "rotation_common.h"
+#include "rotation_forms.h"
+#include "rotation_table.h"
+#include "sincos_correctly_rounded.h"
+
+namespace windows64 {
+
+void trig_sincos(float angle, float *sine, float *cosine) {
+  sincos_correctly_rounded(radian_value(angle), sine, cosine);
+}
+
+void angle_sincos(float angle, float *sine, float *cosine) {
+  if (!rotation_table::lookup(angle, sine, cosine)) trig_sincos(angle, sine, cosine);
+}
+
+void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
+           float phi, char interp, float cx, float cy) {
+  float sin_phi;
+  float cos_phi;
+  trig_sincos(phi, &sin_phi, &cos_phi);
+  linux64::rot2d_turn(input_image, output_image, nx, ny, sin_phi, cos_phi, interp, cx, cy);
+}
+
+void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
+           std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx, float cy,
+           float cz) {
+  const Rot3dSines sines = rot3d_sines(phi, psi, theta, angle_sincos);
+  linux64::rot3d_turn(input_image, output_image, nx, ny, nz, sines, interp, cx, cy, cz);
+}
+
+}  // namespace windows64
