@@ -31,6 +31,15 @@ set_target_properties(zelrot_mexw64 PROPERTIES
   SUFFIX .mexw64
   LINK_DEPENDS ${zelrot_dll_def})
 
+# zelrot_batch.mexw64, beside it and linked alike (the runtimes linked in,
+# nothing but mexFunction exported), with its own .def: mexFunction alone,
+# as ordinal 1. Its threads are Windows' own (CreateThread, in KERNEL32), so
+# it needs no thread runtime either.
+set(zelrot_batch_dll_def ${CMAKE_CURRENT_SOURCE_DIR}/src/exports/zelrot_batch-windows-x86_64.def)
+zelrot_add_batch_module(zelrot_mexw64)
+target_sources(zelrot_batch_mexw64 PRIVATE ${zelrot_batch_dll_def})
+set_target_properties(zelrot_batch_mexw64 PROPERTIES LINK_DEPENDS ${zelrot_batch_dll_def})
+
 # ---------------------------------------------------------------------------
 # Tests. GoogleTest is built from Debian's sources inside this tree.
 #
@@ -70,6 +79,14 @@ add_executable(windows64_fast_tests tests/fast/fast_test.cpp)
 target_include_directories(windows64_fast_tests PRIVATE tests/kernels)
 target_link_libraries(windows64_fast_tests PRIVATE zelrot_kernels GTest::gtest_main)
 
+# The batch rotation (its Windows threads) against the raw kernels at
+# several thread counts, and bands of rows against the whole call for every
+# 64-bit form, as built by MinGW.
+add_executable(windows64_batch_tests tests/fast/batch_test.cpp)
+target_link_libraries(windows64_batch_tests PRIVATE zelrot_batch_core GTest::gtest_main)
+add_executable(windows64_band_tests tests/fast/band_test.cpp)
+target_link_libraries(windows64_band_tests PRIVATE zelrot_kernels GTest::gtest_main)
+
 # zelrot.mexw64 loaded and called through the stand-in host, as MATLAB does:
 # every message and its order, untouched outputs on a refusal, the results
 # of this tree's kernels (the 64-bit Windows form).
@@ -79,6 +96,14 @@ target_compile_definitions(windows64_gateway_tests PRIVATE ZELROT_MODULE_PATH="z
 target_link_libraries(windows64_gateway_tests PRIVATE mexhost_loader zelrot_kernels
                       GTest::gtest_main)
 add_dependencies(windows64_gateway_tests zelrot_mexw64)
+# zelrot_batch.mexw64 the same way: every refusal before anything is made,
+# and each orientation's output the raw kernels' result.
+add_executable(windows64_batch_gateway_tests tests/gateway/batch_gateway_test.cpp)
+target_compile_definitions(windows64_batch_gateway_tests PRIVATE
+                           ZELROT_BATCH_MODULE_PATH="zelrot_batch.mexw64")
+target_link_libraries(windows64_batch_gateway_tests PRIVATE mexhost_loader zelrot_kernels
+                      GTest::gtest_main)
+add_dependencies(windows64_batch_gateway_tests zelrot_batch_mexw64)
 
 # One fixed set of cases, written sample by sample: by zelrot.mexw64 through
 # the stand-in host under Wine, and by the 64-bit Linux reference form with
@@ -138,33 +163,45 @@ add_test(NAME windows64_fast_tests
          COMMAND ${zelrot_wine_run} $<TARGET_FILE:windows64_fast_tests> --gtest_brief=1)
 add_test(NAME windows64_gateway_tests
          COMMAND ${zelrot_wine_run} $<TARGET_FILE:windows64_gateway_tests> --gtest_brief=1)
+add_test(NAME windows64_batch_tests
+         COMMAND ${zelrot_wine_run} $<TARGET_FILE:windows64_batch_tests> --gtest_brief=1)
+add_test(NAME windows64_band_tests
+         COMMAND ${zelrot_wine_run} $<TARGET_FILE:windows64_band_tests> --gtest_brief=1)
+add_test(NAME windows64_batch_gateway_tests
+         COMMAND ${zelrot_wine_run} $<TARGET_FILE:windows64_batch_gateway_tests> --gtest_brief=1)
 add_test(NAME windows64_samples_equal_the_linux64_form_with_correctly_rounded_sines
          COMMAND sh -c "$1 \"$2\" module.txt && \"$3\" reference.txt && cmp module.txt reference.txt && wc -l < module.txt"
                  samples "${zelrot_wine_run}" $<TARGET_FILE:samples_windows64>
                  ${zelrot_reference_samples})
 set_tests_properties(windows64_kernel_tests windows64_fast_tests windows64_gateway_tests
+  windows64_batch_tests windows64_band_tests windows64_batch_gateway_tests
   windows64_samples_equal_the_linux64_form_with_correctly_rounded_sines PROPERTIES
   FIXTURES_REQUIRED wine64
   TIMEOUT 900
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 
-# The module's export and import tables, read with MinGW's objdump, and its
+# Each module's export and import tables, read with MinGW's objdump, and its
 # code: no fused multiply-add instruction.
-add_test(NAME windows64_dll_tables
-         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/check-dll-tables.sh ${ZELROT_OBJDUMP}
-                 $<TARGET_FILE:zelrot_mexw64> x86-64)
-add_test(NAME windows64_no_fused_multiply_add
-         COMMAND sh -c "\"$1\" -d \"$2\" > mexw64-disassembly.txt && ! grep -E '\\bv?f(n)?m(add|sub)[0-9a-z]*' mexw64-disassembly.txt"
-                 check ${ZELROT_OBJDUMP} $<TARGET_FILE:zelrot_mexw64>
-         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-
+#
 # 64-bit Windows keeps the stack 16-byte aligned only, and GCC does not
 # realign it for 32-byte spills (GCC bug 54412): an aligned AVX move of a ymm
-# register to or from the stack could fault. None may be in the module.
-add_test(NAME windows64_no_aligned_ymm_stack_access
-         COMMAND sh -c "\"$1\" -d \"$2\" > mexw64-disassembly-stack.txt && ! grep -E 'vmov(aps|apd|dqa).*(%ymm.*\\(%r[sb]p\\)|\\(%r[sb]p\\).*%ymm)' mexw64-disassembly-stack.txt"
-                 check ${ZELROT_OBJDUMP} $<TARGET_FILE:zelrot_mexw64>
-         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+# register to or from the stack could fault. None may be in either module.
+foreach(module zelrot_mexw64 zelrot_batch_mexw64)
+  string(REPLACE "zelrot_" "" name ${module})
+  string(REPLACE "mexw64" "" name ${name})
+  set(name windows64_${name})
+  add_test(NAME ${name}dll_tables
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows/check-dll-tables.sh ${ZELROT_OBJDUMP}
+                   $<TARGET_FILE:${module}> x86-64)
+  add_test(NAME ${name}no_fused_multiply_add
+           COMMAND sh -c "\"$1\" -d \"$2\" > \"$3\" && ! grep -E '\\bv?f(n)?m(add|sub)[0-9a-z]*' \"$3\""
+                   check ${ZELROT_OBJDUMP} $<TARGET_FILE:${module}> ${module}-disassembly.txt
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  add_test(NAME ${name}no_aligned_ymm_stack_access
+           COMMAND sh -c "\"$1\" -d \"$2\" > \"$3\" && ! grep -E 'vmov(aps|apd|dqa).*(%ymm.*\\(%r[sb]p\\)|\\(%r[sb]p\\).*%ymm)' \"$3\""
+                   check ${ZELROT_OBJDUMP} $<TARGET_FILE:${module}> ${module}-disassembly-stack.txt
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+endforeach()
 
 # The sources this tree compiles into the module are those build_zelrot and
 # the package's Makefile choose for 64-bit Windows with MinGW.

@@ -2,7 +2,9 @@
 // MATLAB calls it: every refusal with its identifier and message, before
 // anything is allocated or written; outputs of the right shape holding, bit
 // for bit, the raw kernels' result of each orientation; and the module file
-// as MATLAB's loader sees it.
+// as MATLAB's loader sees it. The 64-bit Windows tree builds it for
+// zelrot_batch.mexw64 (under Wine), whose tables tests/windows/
+// check-dll-tables.sh reads in place of the ELF checks here.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#if defined(ZELROT_READELF)
 #include "elf_file.h"
+#endif
 #include "mexhost.h"
 #include "rotation.h"
 
@@ -247,6 +251,7 @@ TEST(BatchGateway, ReturnsEachOrientationsRawResult) {
   }
 }
 
+#if defined(ZELROT_READELF)
 // The module file: named for MATLAB, the host's libraries needed, only
 // mexFunction@@MEX exported, and no symbol version of the C++ runtime or of
 // a glibc newer than 2.17.
@@ -283,5 +288,7 @@ TEST(BatchModuleFile, LoadsWhereTheRawModuleLoads) {
   }
   EXPECT_EQ(exported, std::vector<std::string>{"mexFunction@@MEX FUNC"});
 }
+
+#endif
 
 }  // namespace

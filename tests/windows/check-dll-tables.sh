@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # check-dll-tables.sh OBJDUMP DLL [i386|x86-64]: reads a built zelrot.dll
-# (i386, the default) or zelrot.mexw64 (x86-64) with MinGW's objdump -p, as a
-# Windows loader sees it, and checks that it is a PE32 i386 DLL (a PE32+
-# x86-64 one) that
+# (i386, the default), zelrot.mexw64 or zelrot_batch.mexw64 (x86-64) with
+# MinGW's objdump -p, as a Windows loader sees it, and checks that it is a
+# PE32 i386 DLL (a PE32+ x86-64 one) that
 #   - exports exactly one function, mexFunction, by name, as ordinal 1;
-#   - imports the host operations by name from libmx.dll and libmex.dll (the
-#     _700 dimension operations in the 64-bit module), and
+#   - imports the host operations its gateway calls by name from libmx.dll
+#     and libmex.dll (the _700 dimension operations in the 64-bit modules;
+#     the batch function's own list for zelrot_batch.*), and
 #     nothing from any DLL but those, libmat.dll and Windows' own (KERNEL32,
 #     msvcrt): no GCC, C++ or thread runtime DLL.
 set -euo pipefail
@@ -55,7 +56,23 @@ while read -r name; do
 done <<<"$dlls"
 
 host_imports=$(awk '$2 != "-" && ($1 == "libmx.dll" || $1 == "libmex.dll")' <<<"$imports" | sort)
-expected=$(sort <<LIST
+if [[ $(basename "$dll") == zelrot_batch.* ]]; then
+  # The batch function: it checks its arguments, then makes its output.
+  expected=$(sort <<LIST
+libmex.dll mexErrMsgIdAndTxt
+libmx.dll mxCreateNumericArray$dims
+libmx.dll mxGetData
+libmx.dll mxGetDimensions$dims
+libmx.dll mxGetNumberOfDimensions$dims
+libmx.dll mxGetNumberOfElements
+libmx.dll mxGetScalar
+libmx.dll mxIsComplex
+libmx.dll mxIsNumeric
+libmx.dll mxIsSingle
+LIST
+)
+else
+  expected=$(sort <<LIST
 libmex.dll mexErrMsgTxt
 libmex.dll mexPrintf
 libmx.dll mxArrayToString
@@ -67,6 +84,7 @@ libmx.dll mxIsComplex
 libmx.dll mxIsSingle
 LIST
 )
+fi
 [[ $host_imports == "$expected" ]] ||
   fail "host operations imported:"$'\n'"$host_imports"$'\n'"expected:"$'\n'"$expected"
 
