@@ -64,9 +64,13 @@ if(ZELROT_OCTAVE_CLI)
 endif()
 
 # clang fuses a*b+c on aarch64 unless told not to: no fused instruction may
-# be left in the module.
+# be left in either module (zelrot.mexa64, zelrot_batch.mexa64).
 find_program(ZELROT_LLVM_OBJDUMP NAMES llvm-objdump llvm-objdump-14 REQUIRED)
 add_test(NAME Aarch64Module.HasNoFusedMultiplyAdd
          COMMAND sh -c "\"$1\" -d \"$2\" > disassembly.txt && ! grep -Ew 'f(n)?m(add|sub)|fml[as]' disassembly.txt"
                  check ${ZELROT_LLVM_OBJDUMP} $<TARGET_FILE:zelrot_mexa64>
+         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+add_test(NAME Aarch64BatchModule.HasNoFusedMultiplyAdd
+         COMMAND sh -c "\"$1\" -d \"$2\" > batch-disassembly.txt && ! grep -Ew 'f(n)?m(add|sub)|fml[as]' batch-disassembly.txt"
+                 check ${ZELROT_LLVM_OBJDUMP} $<TARGET_FILE:zelrot_batch_mexa64>
          WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
