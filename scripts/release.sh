@@ -5,9 +5,13 @@
 # MATLAB users need no compiler:
 #
 #   zelrot-<version>/zelrot.mexw64, zelrot.mexa64, zelrot.mexmaci64,
-#                    zelrot.mexmaca64, zelrot.m, zelrot_rotate.m, Contents.m,
-#                    LICENSE, README.txt
-#   zelrot-<version>/32-bit/zelrot.mexglx, zelrot.dll (old 32-bit MATLAB)
+#                    zelrot.mexmaca64, the batch function's modules beside
+#                    them (zelrot_batch.mexw64, ...), zelrot.m,
+#                    zelrot_batch.m, zelrot_rotate.m, Contents.m, LICENSE,
+#                    README.txt
+#   zelrot-<version>/32-bit/zelrot.mexglx, zelrot.dll (old 32-bit MATLAB;
+#                    no batch function there: zelrot_rotate loops over raw
+#                    calls)
 #
 # The modules are taken from the build trees of scripts/test.sh (build/,
 # build-windows-x86_64/, build-macos-x86_64/, build-macos-arm64/,
@@ -37,7 +41,12 @@ files=(
   "$top/zelrot.mexa64=build/zelrot.mexa64"
   "$top/zelrot.mexmaci64=build-macos-x86_64/zelrot.mexmaci64"
   "$top/zelrot.mexmaca64=build-macos-arm64/zelrot.mexmaca64"
+  "$top/zelrot_batch.mexw64=build-windows-x86_64/zelrot_batch.mexw64"
+  "$top/zelrot_batch.mexa64=build/zelrot_batch.mexa64"
+  "$top/zelrot_batch.mexmaci64=build-macos-x86_64/zelrot_batch.mexmaci64"
+  "$top/zelrot_batch.mexmaca64=build-macos-arm64/zelrot_batch.mexmaca64"
   "$top/zelrot.m=toolbox/zelrot.m"
+  "$top/zelrot_batch.m=toolbox/zelrot_batch.m"
   "$top/zelrot_rotate.m=toolbox/zelrot_rotate.m"
   "$top/Contents.m=toolbox/Contents.m"
   "$top/LICENSE=LICENSE"

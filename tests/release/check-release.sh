@@ -2,12 +2,14 @@
 # check-release.sh: writes the MATLAB download twice (scripts/release.sh, into
 # two fresh folders) and checks that
 #   - both runs give the same bytes;
-#   - it holds exactly the expected files under zelrot-<version>/, the two
-#     32-bit modules in 32-bit/;
+#   - it holds exactly the expected files under zelrot-<version>/ (each
+#     64-bit platform's zelrot and zelrot_batch modules), the two 32-bit
+#     modules in 32-bit/;
 #   - unpacked (with Python's zipfile, as any unzip reads it), each module is
 #     byte for byte the one the test command built and tested, and the
 #     functions, their help and LICENSE are those of the tree;
-#   - the files have fixed dates and permissions (modules 755, the rest 644).
+#   - the files have fixed dates and permissions (modules 755, the rest 644);
+#   - its README.txt names every 64-bit module it holds.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 work="$(mktemp -d)"
@@ -34,7 +36,12 @@ expected = {
     top + "zelrot.mexa64": "build/zelrot.mexa64",
     top + "zelrot.mexmaci64": "build-macos-x86_64/zelrot.mexmaci64",
     top + "zelrot.mexmaca64": "build-macos-arm64/zelrot.mexmaca64",
+    top + "zelrot_batch.mexw64": "build-windows-x86_64/zelrot_batch.mexw64",
+    top + "zelrot_batch.mexa64": "build/zelrot_batch.mexa64",
+    top + "zelrot_batch.mexmaci64": "build-macos-x86_64/zelrot_batch.mexmaci64",
+    top + "zelrot_batch.mexmaca64": "build-macos-arm64/zelrot_batch.mexmaca64",
     top + "zelrot.m": "toolbox/zelrot.m",
+    top + "zelrot_batch.m": "toolbox/zelrot_batch.m",
     top + "zelrot_rotate.m": "toolbox/zelrot_rotate.m",
     top + "Contents.m": "toolbox/Contents.m",
     top + "LICENSE": "LICENSE",
@@ -62,6 +69,9 @@ with zipfile.ZipFile(archive) as z:
     readme = z.read(top + "README.txt").decode()
     if f"zelrot {version}" not in readme or "addpath" not in readme:
         failures.append("README.txt lacks the version or the addpath step")
+    for member in expected:
+        if ".mex" in member and member.rsplit("/", 1)[-1] not in readme:
+            failures.append(f"README.txt does not name {member.rsplit('/', 1)[-1]}")
 for failure in failures:
     print(f"check-release: FAIL: {failure}", file=sys.stderr)
 if failures:
