@@ -3,7 +3,9 @@
 # (i386, the default), zelrot.mexw64 or zelrot_batch.mexw64 (x86-64) with
 # MinGW's objdump -p, as a Windows loader sees it, and checks that it is a
 # PE32 i386 DLL (a PE32+ x86-64 one) that
-#   - exports exactly one function, mexFunction, by name, as ordinal 1;
+#   - names itself by its own file name in its export table (the .def's
+#     LIBRARY line) and exports exactly one function, mexFunction, by name,
+#     as ordinal 1;
 #   - imports the host operations its gateway calls by name from libmx.dll
 #     and libmex.dll (the _700 dimension operations in the 64-bit modules;
 #     the batch function's own list for zelrot_batch.*), and
@@ -38,6 +40,8 @@ ordinals=$(awk '/^Export Address Table -- Ordinal Base/ {on = 1; next}
 names=$(awk '/^\[Ordinal\/Name Pointer\] Table/ {on = 1; next}
              on && /^\t\[/ {print $NF; next}
              on && NF == 0 {on = 0}' <<<"$tables")
+own_name=$(awk -F'\t+' '/^Name[[:space:]]/ {print $2; exit}' <<<"$tables" | awk '{print $NF}')
+[[ $own_name == "$(basename "$dll")" ]] || fail "the export table names the DLL '$own_name'"
 grep -q '^Ordinal Base[[:space:]]*1$' <<<"$tables" || fail "ordinal base is not 1"
 [[ $(grep -c . <<<"$ordinals") == 1 ]] || fail "not exactly one exported address: $ordinals"
 grep -q '+base\[   1\]' <<<"$ordinals" || fail "the export is not ordinal 1: $ordinals"
