@@ -59,3 +59,6 @@ set_target_properties(zelrot_mexmaci64 PROPERTIES
   SKIP_BUILD_RPATH ON
   INSTALL_RPATH ""
   LINK_DEPENDS ${zelrot_macos_exports})
+
+# zelrot_batch.mexmaci64, beside it and linked alike.
+zelrot_add_batch_module(zelrot_mexmaci64)

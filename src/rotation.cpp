@@ -137,15 +137,26 @@ void rot2d_reference(const float *input_image, float *output_image, std::ptrdiff
 void rot2d_turn_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
                           std::ptrdiff_t ny, float sin_phi, float cos_phi, char interp, float cx,
                           float cy) {
+  rot2d_turn_band_reference(input_image, output_image, nx, ny, sin_phi, cos_phi, interp, cx, cy,
+                            0, ny);
+}
+
+void rot2d_turn_band_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                               std::ptrdiff_t ny, float sin_phi, float cos_phi, char interp,
+                               float cx, float cy, std::ptrdiff_t row_begin,
+                               std::ptrdiff_t row_end) {
   if (interp != 'l') return;
   if (ny < 1) return;
+  clip_band(ny, &row_begin, &row_end);
 
   const float lastx = static_cast<float>(nx - 1);
   const float lasty = static_cast<float>(ny - 1);
-  float *out = output_image;
-  // The relative coordinates are running sums, one addition of 1 per step.
+  // The relative coordinates are running sums, one addition of 1 per step;
+  // a band starts from the sum the whole call has reached at its first row.
   float dy = -cy;
-  for (std::ptrdiff_t y = 0; y < ny; ++y) {
+  for (std::ptrdiff_t y = 0; y < row_begin; ++y) dy = dy + 1.0f;
+  float *out = output_image + nx * row_begin;
+  for (std::ptrdiff_t y = row_begin; y < row_end; ++y) {
     float dx = -cx;
     for (std::ptrdiff_t x = 0; x < nx; ++x) {
       *out++ = rot2d_sample(input_image, nx, ny, lastx, lasty, cos_phi, sin_phi, cx, cy, dx, dy);
@@ -165,24 +176,35 @@ void rot3d_reference(const float *input_image, float *output_image, std::ptrdiff
 void rot3d_turn_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
                           std::ptrdiff_t ny, std::ptrdiff_t nz, const Rot3dSines &sines,
                           char interp, float cx, float cy, float cz) {
+  rot3d_turn_band_reference(input_image, output_image, nx, ny, nz, sines, interp, cx, cy, cz, 0,
+                            nz < 1 || ny < 1 || nx < 1 ? 0 : nz * ny);
+}
+
+void rot3d_turn_band_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                               std::ptrdiff_t ny, std::ptrdiff_t nz, const Rot3dSines &sines,
+                               char interp, float cx, float cy, float cz,
+                               std::ptrdiff_t row_begin, std::ptrdiff_t row_end) {
   if (interp != 'l') return;
-  if (nz < 1) return;
+  // Without samples along x there is nothing to write (and ny * nz need not
+  // be a count of anything).
+  if (nz < 1 || ny < 1 || nx < 1) return;
+  clip_band(nz * ny, &row_begin, &row_end);
 
   const Rot3dCoefficients m = rot3d_coefficients(sines);
 
   const float lastx = static_cast<float>(nx - 1);
   const float lasty = static_cast<float>(ny - 1);
   const float lastz = static_cast<float>(nz - 1);
-  float *out = output_image;
-  for (std::ptrdiff_t z = 0; z < nz; ++z) {
+  float *out = output_image + nx * row_begin;
+  for (std::ptrdiff_t row = row_begin; row < row_end; ++row) {
+    const std::ptrdiff_t z = row / ny;
+    const std::ptrdiff_t y = row % ny;
     const float dz = whole_difference(z, cz);
-    for (std::ptrdiff_t y = 0; y < ny; ++y) {
-      const float dy = whole_difference(y, cy);
-      for (std::ptrdiff_t x = 0; x < nx; ++x) {
-        const float dx = whole_difference(x, cx);
-        *out++ = rot3d_sample(input_image, nx, ny, nz, lastx, lasty, lastz, m, cx, cy, cz, dx, dy,
-                              dz);
-      }
+    const float dy = whole_difference(y, cy);
+    for (std::ptrdiff_t x = 0; x < nx; ++x) {
+      const float dx = whole_difference(x, cx);
+      *out++ = rot3d_sample(input_image, nx, ny, nz, lastx, lasty, lastz, m, cx, cy, cz, dx, dy,
+                            dz);
     }
   }
 }

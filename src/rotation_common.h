@@ -70,4 +70,13 @@ inline float whole_difference(std::ptrdiff_t x, float c) {
   return std::isfinite(d) ? d : 0.0f;
 }
 
+// A band of output rows [*row_begin, *row_end) held to [0, rows): a band
+// past either end covers only the rows that exist, and one that ends before
+// it begins covers none.
+inline void clip_band(std::ptrdiff_t rows, std::ptrdiff_t *row_begin, std::ptrdiff_t *row_end) {
+  if (*row_begin < 0) *row_begin = 0;
+  if (*row_end > rows) *row_end = rows;
+  if (*row_end < *row_begin) *row_end = *row_begin;
+}
+
 #endif

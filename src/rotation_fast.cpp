@@ -1,6 +1,6 @@
-// The entry points rot2d and rot3d: they choose, on every call, the fastest
-// form of each kernel that this processor runs, and every form gives exactly
-// the result of the reference form in rotation.cpp.
+// The entry points rot2d and rot3d: they run the fastest form of each kernel
+// that this processor runs (asked once per process, see cpu_has_avx2), and
+// every form gives exactly the result of the reference form in rotation.cpp.
 //
 // The AVX2 forms take eight output samples of a row per step. They do the
 // reference's arithmetic lane by lane: the same operations in the same
@@ -21,6 +21,7 @@
 // per function.
 #include "rotation_fast.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +35,12 @@
 #include <immintrin.h>
 #endif
 
-bool cpu_has_avx2() {
+namespace {
+
+// What CPUID and XGETBV say of AVX2. On a virtual machine every CPUID traps
+// to the hypervisor and costs one to three microseconds, more than a whole
+// small call, so it is asked only once (cpu_has_avx2).
+bool ask_cpu_avx2() {
 #if ZELROT_HAVE_AVX2_FORM
   unsigned eax, ebx, ecx, edx;
   if (__get_cpuid_max(0, nullptr) < 7) return false;
@@ -52,6 +58,23 @@ bool cpu_has_avx2() {
 #else
   return false;
 #endif
+}
+
+// The answer, once known: 0 not yet asked, 1 no, 2 yes. Threads that ask at
+// the same moment may each ask the processor, and store the same answer; no
+// lock and no guarded static (whose guard would need the C++ runtime
+// library, which the modules do not link).
+std::atomic<int> avx2_answer{0};
+
+}  // namespace
+
+bool cpu_has_avx2() {
+  int answer = avx2_answer.load(std::memory_order_relaxed);
+  if (answer == 0) {
+    answer = ask_cpu_avx2() ? 2 : 1;
+    avx2_answer.store(answer, std::memory_order_relaxed);
+  }
+  return answer == 2;
 }
 
 #if ZELROT_HAVE_AVX2_FORM
@@ -595,6 +618,12 @@ inline ZELROT_AVX2 __attribute__((always_inline)) void rot3d_two_steps(
   *second = rot3d_step_at<true>(in, c, b, i + 8, r, __m256());
 }
 
+// A box of output rows: slices z_begin to z_end - 1, and in each of them rows
+// y_begin to y_end - 1. A band of rows is at most three of them.
+struct Rot3dBox {
+  std::ptrdiff_t z_begin, z_end, y_begin, y_end;
+};
+
 // rot3d's output, visited in blocks of block_z slices by block_y rows by
 // block_x samples, for the same reason as rot2d's tiles; every output sample
 // is still computed and written once, with exactly its own arithmetic.
@@ -610,7 +639,7 @@ template <bool Stream>
 inline ZELROT_AVX2 void rot3d_blocks(const float *input_image, float *output_image,
                                      std::ptrdiff_t nx, std::ptrdiff_t ny, std::ptrdiff_t nz,
                                      const Rot3dLanes &c, const float m[3][3], float cy,
-                                     float cz) {
+                                     float cz, const Rot3dBox &box) {
   // Block `base` covers x from base + lead to base + lead + block_x on each
   // row. Its per-x terms are formed from x = base + lead % 8 on, so that the
   // steps load them on 32-byte boundaries: one set for each lead % 8 that its
@@ -618,10 +647,14 @@ inline ZELROT_AVX2 void rot3d_blocks(const float *input_image, float *output_ima
   constexpr std::ptrdiff_t span = 2 * block_x;
   constexpr std::ptrdiff_t variants = Stream ? 8 : 1;
   const __m256i lanes = lane_numbers();
-  for (std::ptrdiff_t z0 = 0; z0 < nz; z0 += block_z) {
-    const std::ptrdiff_t z1 = z0 + block_z < nz ? z0 + block_z : nz;
-    for (std::ptrdiff_t y0 = 0; y0 < ny; y0 += block_y) {
-      const std::ptrdiff_t y1 = y0 + block_y < ny ? y0 + block_y : ny;
+  (void)nz;
+  for (std::ptrdiff_t z0 = box.z_begin - box.z_begin % block_z; z0 < box.z_end; z0 += block_z) {
+    const std::ptrdiff_t zs = z0 > box.z_begin ? z0 : box.z_begin;
+    const std::ptrdiff_t z1 = z0 + block_z < box.z_end ? z0 + block_z : box.z_end;
+    for (std::ptrdiff_t y0 = box.y_begin - box.y_begin % block_y; y0 < box.y_end;
+         y0 += block_y) {
+      const std::ptrdiff_t ys = y0 > box.y_begin ? y0 : box.y_begin;
+      const std::ptrdiff_t y1 = y0 + block_y < box.y_end ? y0 + block_y : box.y_end;
       for (std::ptrdiff_t base = Stream ? -block_x : 0; base < nx; base += block_x) {
         // dx depends on x alone, and so does each coordinate's first
         // partial sum m_1 * dx + c. Entries for x < 0 or x >= nx only fill
@@ -630,19 +663,19 @@ inline ZELROT_AVX2 void rot3d_blocks(const float *input_image, float *output_ima
         unsigned formed = 0;
         // The row terms m_2 * dy depend on y alone: formed once per block.
         float ay_block[block_y][3];
-        for (std::ptrdiff_t y = y0; y < y1; ++y) {
+        for (std::ptrdiff_t y = ys; y < y1; ++y) {
           const float dy = whole_difference(y, cy);
           ay_block[y - y0][0] = m[0][1] * dy;
           ay_block[y - y0][1] = m[1][1] * dy;
           ay_block[y - y0][2] = m[2][1] * dy;
         }
-        for (std::ptrdiff_t z = z0; z < z1; ++z) {
+        for (std::ptrdiff_t z = zs; z < z1; ++z) {
           const float dz = whole_difference(z, cz);
           Rot3dRow r;
           r.az_x = _mm256_set1_ps(m[0][2] * dz);
           r.az_y = _mm256_set1_ps(m[1][2] * dz);
           r.az_z = _mm256_set1_ps(m[2][2] * dz);
-          for (std::ptrdiff_t y = y0; y < y1; ++y) {
+          for (std::ptrdiff_t y = ys; y < y1; ++y) {
             r.ay_x = _mm256_broadcast_ss(&ay_block[y - y0][0]);
             r.ay_y = _mm256_broadcast_ss(&ay_block[y - y0][1]);
             r.ay_z = _mm256_broadcast_ss(&ay_block[y - y0][2]);
@@ -746,9 +779,10 @@ inline Rot2dTiles rot2d_tiles_for(std::ptrdiff_t nx, float sin_phi, float cos_ph
 
 template <bool Prefetch>
 inline ZELROT_AVX2 void rot2d_tiles(const float *input_image, float *output_image,
-                                    std::ptrdiff_t nx, std::ptrdiff_t ny, float sin_phi,
-                                    float cos_phi, float cx, float cy, const Rot2dLanes &c,
-                                    const Rot2dTiles &t) {
+                                    std::ptrdiff_t nx, float sin_phi, float cos_phi, float cx,
+                                    float cy, const Rot2dLanes &c, const Rot2dTiles &t,
+                                    std::ptrdiff_t row_begin,
+                                    std::ptrdiff_t row_end) {
   // The output is visited in tiles of t.rows by t.width samples, so
   // that the input cells of a tile stay in the first-level cache and its
   // pages in the TLB; along a row of a large image at most angles every
@@ -760,14 +794,17 @@ inline ZELROT_AVX2 void rot2d_tiles(const float *input_image, float *output_imag
   // band's pass over the tiles into a small buffer per tile. In narrow
   // tiles, where the source x falls as y grows (sin < 0), the rows are
   // visited from the last up, so that the reads still move forward along
-  // the input's rows.
+  // the input's rows. A band of rows keeps the tiles where the whole call
+  // has them and takes the rows of each that lie within it.
   const bool upward = t.width == narrow_tile && sin_phi < 0.0f;
   float dy = -cy;
-  for (std::ptrdiff_t y0 = 0; y0 < ny; y0 += t.rows) {
-    const std::ptrdiff_t rows = y0 + t.rows < ny ? t.rows : ny - y0;
+  for (std::ptrdiff_t y = 0; y < row_begin; ++y) dy = dy + 1.0f;
+  for (std::ptrdiff_t y0 = row_begin - row_begin % t.rows; y0 < row_end; y0 += t.rows) {
+    const std::ptrdiff_t first = row_begin > y0 ? row_begin - y0 : 0;
+    const std::ptrdiff_t rows = y0 + t.rows < row_end ? t.rows : row_end - y0;
     alignas(32) float sin_dy[max_tile_rows];
     alignas(32) float cos_dy[max_tile_rows];
-    for (std::ptrdiff_t r = 0; r < rows; ++r) {
+    for (std::ptrdiff_t r = first; r < rows; ++r) {
       sin_dy[r] = sin_phi * dy;
       cos_dy[r] = cos_phi * dy;
       dy = dy + 1.0f;
@@ -788,8 +825,8 @@ inline ZELROT_AVX2 void rot2d_tiles(const float *input_image, float *output_imag
         _mm256_store_ps(bx_tile + i, _mm256_add_ps(c.cx, _mm256_mul_ps(c.cos_phi, dx)));
         _mm256_store_ps(by_tile + i, _mm256_sub_ps(c.cy, _mm256_mul_ps(c.sin_phi, dx)));
       }
-      for (std::ptrdiff_t k = 0; k < rows; ++k) {
-        const std::ptrdiff_t r = upward ? rows - 1 - k : k;
+      for (std::ptrdiff_t k = first; k < rows; ++k) {
+        const std::ptrdiff_t r = upward ? rows - 1 - (k - first) : k;
         const __m256 sdy = _mm256_broadcast_ss(sin_dy + r);
         const __m256 cdy = _mm256_broadcast_ss(cos_dy + r);
         float *out = output_image + (nx * (y0 + r) + x0);
@@ -819,15 +856,23 @@ inline ZELROT_AVX2 void rot2d_tiles(const float *input_image, float *output_imag
 inline ZELROT_AVX2 void rot3d_blocks_ylanes(const float *input_image, float *output_image,
                                             std::ptrdiff_t nx, std::ptrdiff_t ny,
                                             std::ptrdiff_t nz, const Rot3dLanes &c,
-                                            const float m[3][3], float cx, float cy, float cz) {
-  for (std::ptrdiff_t z0 = 0; z0 < nz; z0 += ylane_block_z) {
-    const std::ptrdiff_t z1 = z0 + ylane_block_z < nz ? z0 + ylane_block_z : nz;
-    for (std::ptrdiff_t y0 = 0; y0 < ny; y0 += ylane_block_y) {
-      const std::ptrdiff_t y1 = y0 + ylane_block_y < ny ? y0 + ylane_block_y : ny;
-      // m_2 * dy per lane; rows past ny only fill lanes whose results are
-      // never stored.
-      alignas(32) float ay[3][ylane_block_y];
-      for (std::ptrdiff_t i = 0; i < ylane_block_y; ++i) {
+                                            const float m[3][3], float cx, float cy, float cz,
+                                            const Rot3dBox &box) {
+  (void)nz;
+  for (std::ptrdiff_t z0 = box.z_begin - box.z_begin % ylane_block_z; z0 < box.z_end;
+       z0 += ylane_block_z) {
+    const std::ptrdiff_t zs = z0 > box.z_begin ? z0 : box.z_begin;
+    const std::ptrdiff_t z1 = z0 + ylane_block_z < box.z_end ? z0 + ylane_block_z : box.z_end;
+    for (std::ptrdiff_t y0 = box.y_begin - box.y_begin % ylane_block_y; y0 < box.y_end;
+         y0 += ylane_block_y) {
+      const std::ptrdiff_t ys = y0 > box.y_begin ? y0 : box.y_begin;
+      const std::ptrdiff_t y1 = y0 + ylane_block_y < box.y_end ? y0 + ylane_block_y : box.y_end;
+      // m_2 * dy per lane; rows past the block (or past ny) only fill lanes
+      // whose results are never stored. A band that starts inside a block
+      // starts its steps at its first row, so the last step may reach up to
+      // seven rows past the block.
+      alignas(32) float ay[3][ylane_block_y + 8];
+      for (std::ptrdiff_t i = 0; i < ylane_block_y + 8; ++i) {
         const float dy = whole_difference(y0 + i, cy);
         ay[0][i] = m[0][1] * dy;
         ay[1][i] = m[1][1] * dy;
@@ -843,7 +888,7 @@ inline ZELROT_AVX2 void rot3d_blocks_ylanes(const float *input_image, float *out
           bx[1][x - x0] = m[1][0] * dx + cy;
           bx[2][x - x0] = m[2][0] * dx + cz;
         }
-        for (std::ptrdiff_t z = z0; z < z1; ++z) {
+        for (std::ptrdiff_t z = zs; z < z1; ++z) {
           const float dz = whole_difference(z, cz);
           const __m256 az_x = _mm256_set1_ps(m[0][2] * dz);
           const __m256 az_y = _mm256_set1_ps(m[1][2] * dz);
@@ -853,12 +898,12 @@ inline ZELROT_AVX2 void rot3d_blocks_ylanes(const float *input_image, float *out
             const __m256 bxy = _mm256_set1_ps(bx[1][x - x0]);
             const __m256 bxz = _mm256_set1_ps(bx[2][x - x0]);
             float *out = output_image + (nx * ny * z + nx * y0 + x);
-            for (std::ptrdiff_t y = y0; y < y1; y += 8) {
+            for (std::ptrdiff_t y = ys; y < y1; y += 8) {
               const std::ptrdiff_t i = y - y0;
               const std::ptrdiff_t remaining = y1 - y;
-              const __m256 ay_x = _mm256_load_ps(ay[0] + i);
-              const __m256 ay_y = _mm256_load_ps(ay[1] + i);
-              const __m256 ay_z = _mm256_load_ps(ay[2] + i);
+              const __m256 ay_x = _mm256_loadu_ps(ay[0] + i);
+              const __m256 ay_y = _mm256_loadu_ps(ay[1] + i);
+              const __m256 ay_z = _mm256_loadu_ps(ay[2] + i);
               alignas(32) float v[8];
               if (remaining >= 8) {
                 _mm256_store_ps(v, rot3d_step<true, false>(input_image, c, bxx, bxy, bxz, ay_x,
@@ -889,15 +934,25 @@ void rot2d_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx
   rot2d_turn_avx2(input_image, output_image, nx, ny, sin_phi, cos_phi, interp, cx, cy);
 }
 
-ZELROT_AVX2 void rot2d_turn_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
-                                 std::ptrdiff_t ny, float sin_phi, float cos_phi, char interp,
-                                 float cx, float cy) {
+void rot2d_turn_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                     std::ptrdiff_t ny, float sin_phi, float cos_phi, char interp, float cx,
+                     float cy) {
+  rot2d_turn_band_avx2(input_image, output_image, nx, ny, sin_phi, cos_phi, interp, cx, cy, 0, ny);
+}
+
+ZELROT_AVX2 void rot2d_turn_band_avx2(const float *input_image, float *output_image,
+                                      std::ptrdiff_t nx, std::ptrdiff_t ny, float sin_phi,
+                                      float cos_phi, char interp, float cx, float cy,
+                                      std::ptrdiff_t row_begin, std::ptrdiff_t row_end) {
   if (interp != 'l') return;
   if (ny < 1 || nx < 1) return;
   if (nx > max_axis || ny > max_axis || nx * ny > max_gather_index) {
-    rot2d_turn_reference(input_image, output_image, nx, ny, sin_phi, cos_phi, interp, cx, cy);
+    rot2d_turn_band_reference(input_image, output_image, nx, ny, sin_phi, cos_phi, interp, cx, cy,
+                              row_begin, row_end);
     return;
   }
+  clip_band(ny, &row_begin, &row_end);
+  if (row_begin == row_end) return;
 
   Rot2dLanes c;
   c.cos_phi = _mm256_set1_ps(cos_phi);
@@ -915,9 +970,11 @@ ZELROT_AVX2 void rot2d_turn_avx2(const float *input_image, float *output_image, 
   c.ahead = rounded_step(rows_on * sin_phi) + nx * rounded_step(rows_on * cos_phi);
   const Rot2dTiles t = rot2d_tiles_for(nx, sin_phi, cos_phi);
   if (t.prefetch) {
-    rot2d_tiles<true>(input_image, output_image, nx, ny, sin_phi, cos_phi, cx, cy, c, t);
+    rot2d_tiles<true>(input_image, output_image, nx, sin_phi, cos_phi, cx, cy, c, t,
+                      row_begin, row_end);
   } else {
-    rot2d_tiles<false>(input_image, output_image, nx, ny, sin_phi, cos_phi, cx, cy, c, t);
+    rot2d_tiles<false>(input_image, output_image, nx, sin_phi, cos_phi, cx, cy, c, t,
+                       row_begin, row_end);
   }
 }
 
@@ -929,15 +986,41 @@ void rot3d_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx
   rot3d_turn_avx2(input_image, output_image, nx, ny, nz, sines, interp, cx, cy, cz);
 }
 
-ZELROT_AVX2 void rot3d_turn_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
-                                 std::ptrdiff_t ny, std::ptrdiff_t nz, const Rot3dSines &sines,
-                                 char interp, float cx, float cy, float cz) {
+void rot3d_turn_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                     std::ptrdiff_t ny, std::ptrdiff_t nz, const Rot3dSines &sines, char interp,
+                     float cx, float cy, float cz) {
+  rot3d_turn_band_avx2(input_image, output_image, nx, ny, nz, sines, interp, cx, cy, cz, 0,
+                       nz < 1 || ny < 1 || nx < 1 ? 0 : nz * ny);
+}
+
+ZELROT_AVX2 void rot3d_turn_band_avx2(const float *input_image, float *output_image,
+                                      std::ptrdiff_t nx, std::ptrdiff_t ny, std::ptrdiff_t nz,
+                                      const Rot3dSines &sines, char interp, float cx, float cy,
+                                      float cz, std::ptrdiff_t row_begin,
+                                      std::ptrdiff_t row_end) {
   if (interp != 'l') return;
   if (nz < 1 || ny < 1 || nx < 1) return;
   if (nx > max_axis || ny > max_axis || nz > max_axis || nx * ny > max_gather_index ||
       nx * ny * nz > max_gather_index) {
-    rot3d_turn_reference(input_image, output_image, nx, ny, nz, sines, interp, cx, cy, cz);
+    rot3d_turn_band_reference(input_image, output_image, nx, ny, nz, sines, interp, cx, cy, cz,
+                              row_begin, row_end);
     return;
+  }
+  clip_band(nz * ny, &row_begin, &row_end);
+  if (row_begin == row_end) return;
+  // The band as boxes: the rest of its first slice, its whole slices, and
+  // the start of its last slice (any of them may be empty).
+  const std::ptrdiff_t z_first = row_begin / ny, y_first = row_begin % ny;
+  const std::ptrdiff_t z_last = row_end / ny, y_last = row_end % ny;
+  Rot3dBox boxes[3];
+  int box_count = 0;
+  if (z_first == z_last) {
+    boxes[box_count++] = {z_first, z_first + 1, y_first, y_last};
+  } else {
+    const std::ptrdiff_t whole_from = y_first == 0 ? z_first : z_first + 1;
+    if (y_first != 0) boxes[box_count++] = {z_first, z_first + 1, y_first, ny};
+    if (whole_from < z_last) boxes[box_count++] = {whole_from, z_last, 0, ny};
+    if (y_last != 0) boxes[box_count++] = {z_last, z_last + 1, 0, y_last};
   }
 
   const Rot3dCoefficients k = rot3d_coefficients(sines);
@@ -974,17 +1057,24 @@ ZELROT_AVX2 void rot3d_turn_avx2(const float *input_image, float *output_image, 
   // slice is a multiple of 64 KiB, and eight lanes and their neighbours
   // across more slices than a set holds would evict each other.
   if (std::fabs(m31) >= ylane_min_slope && std::fabs(m32) * 4.0f <= std::fabs(m31) && ny > 1) {
-    rot3d_blocks_ylanes(input_image, output_image, nx, ny, nz, c, m, cx, cy, cz);
+    for (int b = 0; b < box_count; ++b) {
+      rot3d_blocks_ylanes(input_image, output_image, nx, ny, nz, c, m, cx, cy, cz, boxes[b]);
+    }
     return;
   }
 
   // A large output goes past the caches in any case: written with streaming
-  // stores, whose weak order a fence settles before the call returns.
+  // stores, whose weak order a fence settles before the call returns. The
+  // choice is the whole output's, so that every band of it is written alike.
   if (static_cast<std::size_t>(c.samples) * sizeof(float) >= stream_min_bytes) {
-    rot3d_blocks<true>(input_image, output_image, nx, ny, nz, c, m, cy, cz);
+    for (int b = 0; b < box_count; ++b) {
+      rot3d_blocks<true>(input_image, output_image, nx, ny, nz, c, m, cy, cz, boxes[b]);
+    }
     _mm_sfence();
   } else {
-    rot3d_blocks<false>(input_image, output_image, nx, ny, nz, c, m, cy, cz);
+    for (int b = 0; b < box_count; ++b) {
+      rot3d_blocks<false>(input_image, output_image, nx, ny, nz, c, m, cy, cz, boxes[b]);
+    }
   }
 }
 
@@ -997,25 +1087,43 @@ namespace linux64 {
 void rot2d_turn(const float *input_image, float *output_image, std::ptrdiff_t nx,
                 std::ptrdiff_t ny, float sin_phi, float cos_phi, char interp, float cx,
                 float cy) {
-#if ZELROT_HAVE_AVX2_FORM
-  if (cpu_has_avx2()) {
-    rot2d_turn_avx2(input_image, output_image, nx, ny, sin_phi, cos_phi, interp, cx, cy);
-    return;
-  }
-#endif
-  rot2d_turn_reference(input_image, output_image, nx, ny, sin_phi, cos_phi, interp, cx, cy);
+  rot2d_turn_band(input_image, output_image, nx, ny, sin_phi, cos_phi, interp, cx, cy, 0, ny);
 }
 
 void rot3d_turn(const float *input_image, float *output_image, std::ptrdiff_t nx,
                 std::ptrdiff_t ny, std::ptrdiff_t nz, const Rot3dSines &sines, char interp,
                 float cx, float cy, float cz) {
+  rot3d_turn_band(input_image, output_image, nx, ny, nz, sines, interp, cx, cy, cz, 0,
+                  nz < 1 || ny < 1 || nx < 1 ? 0 : nz * ny);
+}
+
+void rot2d_turn_band(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                     std::ptrdiff_t ny, float sin_phi, float cos_phi, char interp, float cx,
+                     float cy, std::ptrdiff_t row_begin, std::ptrdiff_t row_end) {
 #if ZELROT_HAVE_AVX2_FORM
   if (cpu_has_avx2()) {
-    rot3d_turn_avx2(input_image, output_image, nx, ny, nz, sines, interp, cx, cy, cz);
+    rot2d_turn_band_avx2(input_image, output_image, nx, ny, sin_phi, cos_phi, interp, cx, cy,
+                         row_begin, row_end);
     return;
   }
 #endif
-  rot3d_turn_reference(input_image, output_image, nx, ny, nz, sines, interp, cx, cy, cz);
+  rot2d_turn_band_reference(input_image, output_image, nx, ny, sin_phi, cos_phi, interp, cx, cy,
+                            row_begin, row_end);
+}
+
+void rot3d_turn_band(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                     std::ptrdiff_t ny, std::ptrdiff_t nz, const Rot3dSines &sines, char interp,
+                     float cx, float cy, float cz, std::ptrdiff_t row_begin,
+                     std::ptrdiff_t row_end) {
+#if ZELROT_HAVE_AVX2_FORM
+  if (cpu_has_avx2()) {
+    rot3d_turn_band_avx2(input_image, output_image, nx, ny, nz, sines, interp, cx, cy, cz,
+                         row_begin, row_end);
+    return;
+  }
+#endif
+  rot3d_turn_band_reference(input_image, output_image, nx, ny, nz, sines, interp, cx, cy, cz,
+                            row_begin, row_end);
 }
 
 void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
@@ -1031,6 +1139,26 @@ void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std
            float cz) {
   const Rot3dSines sines = rot3d_sines(phi, psi, theta, angle_sincos);
   rot3d_turn(input_image, output_image, nx, ny, nz, sines, interp, cx, cy, cz);
+}
+
+
+void rot2d_band(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, float phi, char interp, float cx, float cy,
+                std::ptrdiff_t row_begin, std::ptrdiff_t row_end) {
+  float sin_phi;
+  float cos_phi;
+  trig_sincos(phi, &sin_phi, &cos_phi);
+  linux64::rot2d_turn_band(input_image, output_image, nx, ny, sin_phi, cos_phi, interp, cx, cy,
+                           row_begin, row_end);
+}
+
+void rot3d_band(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi, float theta,
+                char interp, float cx, float cy, float cz, std::ptrdiff_t row_begin,
+                std::ptrdiff_t row_end) {
+  const Rot3dSines sines = rot3d_sines(phi, psi, theta, angle_sincos);
+  linux64::rot3d_turn_band(input_image, output_image, nx, ny, nz, sines, interp, cx, cy, cz,
+                           row_begin, row_end);
 }
 
 }  // namespace linux64

@@ -17,7 +17,8 @@
 #endif
 
 // True when the running processor and operating system support AVX2 (CPUID
-// and the saved register state in XCR0). Asked afresh on every call.
+// and the saved register state in XCR0). Asked once per process; every later
+// call returns the answer kept then.
 bool cpu_has_avx2();
 
 #if ZELROT_HAVE_AVX2_FORM
@@ -38,6 +39,16 @@ void rot2d_turn_avx2(const float *input_image, float *output_image, std::ptrdiff
 void rot3d_turn_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
                      std::ptrdiff_t ny, std::ptrdiff_t nz, const Rot3dSines &sines,
                      char interp, float cx, float cy, float cz);
+// Bands of rows, as rot2d_turn_band_reference / rot3d_turn_band_reference.
+// The tiles and blocks stay where the whole turn puts them; a band takes the
+// part of each that lies within it, in the same order.
+void rot2d_turn_band_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                          std::ptrdiff_t ny, float sin_phi, float cos_phi, char interp, float cx,
+                          float cy, std::ptrdiff_t row_begin, std::ptrdiff_t row_end);
+void rot3d_turn_band_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                          std::ptrdiff_t ny, std::ptrdiff_t nz, const Rot3dSines &sines,
+                          char interp, float cx, float cy, float cz, std::ptrdiff_t row_begin,
+                          std::ptrdiff_t row_end);
 }  // namespace linux64
 #endif
 

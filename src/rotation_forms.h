@@ -42,13 +42,37 @@ void rot3d_turn_reference(const float *input_image, float *output_image, std::pt
                           std::ptrdiff_t ny, std::ptrdiff_t nz, const Rot3dSines &sines,
                           char interp, float cx, float cy, float cz);
 
-// The fastest form this processor runs (AVX2 or the reference), chosen on
-// every call; bit-identical to the reference.
+// Bands: the same turns over a band of whole output rows, rows row_begin to
+// row_end - 1, writing exactly the samples the whole turn writes there and
+// nothing else. In 2-D a row is one y; in 3-D the rows are counted through
+// the whole volume, row z * ny + y, so that a band is any run of whole rows
+// and whole slices. A band past either end is cut to the rows that exist.
+// The whole turn is the band of every row (ny in 2-D, nz * ny in 3-D).
+// Every 64-bit form built on these turns gets its bands from them.
+void rot2d_turn_band_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                               std::ptrdiff_t ny, float sin_phi, float cos_phi, char interp,
+                               float cx, float cy, std::ptrdiff_t row_begin,
+                               std::ptrdiff_t row_end);
+void rot3d_turn_band_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                               std::ptrdiff_t ny, std::ptrdiff_t nz, const Rot3dSines &sines,
+                               char interp, float cx, float cy, float cz,
+                               std::ptrdiff_t row_begin, std::ptrdiff_t row_end);
+
+// The fastest form this processor runs (AVX2 or the reference), chosen once
+// per process; bit-identical to the reference.
 void rot2d_turn(const float *input_image, float *output_image, std::ptrdiff_t nx,
                 std::ptrdiff_t ny, float sin_phi, float cos_phi, char interp, float cx, float cy);
 void rot3d_turn(const float *input_image, float *output_image, std::ptrdiff_t nx,
                 std::ptrdiff_t ny, std::ptrdiff_t nz, const Rot3dSines &sines, char interp,
                 float cx, float cy, float cz);
+
+void rot2d_turn_band(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                     std::ptrdiff_t ny, float sin_phi, float cos_phi, char interp, float cx,
+                     float cy, std::ptrdiff_t row_begin, std::ptrdiff_t row_end);
+void rot3d_turn_band(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                     std::ptrdiff_t ny, std::ptrdiff_t nz, const Rot3dSines &sines, char interp,
+                     float cx, float cy, float cz, std::ptrdiff_t row_begin,
+                     std::ptrdiff_t row_end);
 
 // The whole kernels of this platform: sines and cosines, then the turn.
 void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
@@ -56,12 +80,20 @@ void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std
 void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
            std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx, float cy,
            float cz);
+// The same over a band of rows (see rot2d_turn_band_reference).
+void rot2d_band(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, float phi, char interp, float cx, float cy,
+                std::ptrdiff_t row_begin, std::ptrdiff_t row_end);
+void rot3d_band(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi, float theta,
+                char interp, float cx, float cy, float cz, std::ptrdiff_t row_begin,
+                std::ptrdiff_t row_end);
 
 }  // namespace linux64
 
 // 64-bit macOS: the radian value of 64-bit Linux, widened to double, its
 // double-precision sine and cosine, each rounded to single; then the 64-bit
-// Linux turns (reference or AVX2, chosen on every call).
+// Linux turns (reference or AVX2, chosen once per process).
 namespace macos64 {
 void trig_sincos(float angle, float *sine, float *cosine);
 void angle_sincos(float angle, float *sine, float *cosine);
@@ -70,6 +102,13 @@ void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std
 void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
            std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx, float cy,
            float cz);
+void rot2d_band(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, float phi, char interp, float cx, float cy,
+                std::ptrdiff_t row_begin, std::ptrdiff_t row_end);
+void rot3d_band(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi, float theta,
+                char interp, float cx, float cy, float cz, std::ptrdiff_t row_begin,
+                std::ptrdiff_t row_end);
 }  // namespace macos64
 
 // 32-bit Linux: the x87 arithmetic at register precision (64-bit

@@ -10,6 +10,7 @@
 #ifndef __cplusplus
 #include <stdbool.h>
 #endif
+#include <stddef.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -21,14 +22,51 @@ typedef struct mxArray_tag mxArray;
 /* Sizes and dimension counts: 32-bit signed. */
 typedef int mwSize;
 
+/* The classes of array, numbered as the host numbers them, and whether a
+ * new numeric array has an imaginary part. */
+typedef enum {
+  mxUNKNOWN_CLASS = 0,
+  mxCELL_CLASS,
+  mxSTRUCT_CLASS,
+  mxLOGICAL_CLASS,
+  mxCHAR_CLASS,
+  mxVOID_CLASS,
+  mxDOUBLE_CLASS,
+  mxSINGLE_CLASS,
+  mxINT8_CLASS,
+  mxUINT8_CLASS,
+  mxINT16_CLASS,
+  mxUINT16_CLASS,
+  mxINT32_CLASS,
+  mxUINT32_CLASS,
+  mxINT64_CLASS,
+  mxUINT64_CLASS,
+  mxFUNCTION_CLASS
+} mxClassID;
+typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
+
 /* Matrix library (libmx). */
 bool mxIsSingle(const mxArray *array);
+bool mxIsDouble(const mxArray *array);
+/* True for the numeric classes: double, single and the integers. */
+bool mxIsNumeric(const mxArray *array);
+/* The number of elements, the product of the dimensions. */
+size_t mxGetNumberOfElements(const mxArray *array);
+/* The first element of a numeric array as a double (its real part); 0 for
+ * an empty array. */
+double mxGetScalar(const mxArray *array);
 /* True for an array with an imaginary part; mxGetData gives its real part. */
 bool mxIsComplex(const mxArray *array);
 #if defined(__i386__)
+/* A new zero-filled numeric array of the given dimensions, owned by the
+ * host; null when there is not enough memory. */
+mxArray *mxCreateNumericArray(mwSize ndim, const mwSize *dims, mxClassID cls,
+                              mxComplexity complexity);
 mwSize mxGetNumberOfDimensions(const mxArray *array);
 const mwSize *mxGetDimensions(const mxArray *array);
 #else
+mxArray *mxCreateNumericArray_700(mwSize ndim, const mwSize *dims, mxClassID cls,
+                                  mxComplexity complexity);
 mwSize mxGetNumberOfDimensions_700(const mxArray *array);
 const mwSize *mxGetDimensions_700(const mxArray *array);
 #endif
@@ -43,11 +81,16 @@ void mxFree(void *memory);
 #if !defined(__i386__)
 #define mxGetNumberOfDimensions mxGetNumberOfDimensions_700
 #define mxGetDimensions mxGetDimensions_700
+#define mxCreateNumericArray mxCreateNumericArray_700
 #endif
 
 /* MEX library (libmex). */
 /* Raises the message as an error and ends the module's call: never returns. */
 void mexErrMsgTxt(const char *message) __attribute__((noreturn));
+/* As mexErrMsgTxt, with an identifier (component:mnemonic) that the host
+ * keeps with the message; the message is a printf format. */
+void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...)
+    __attribute__((noreturn, format(printf, 2, 3)));
 int mexPrintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 /* The entry point every module defines. Declared visible here so that a

@@ -43,13 +43,20 @@ std::size_t unreleased_texts();
 // mxArrayToString outside a call releases them itself.
 std::size_t release_call_memory();
 
+// Arrays made by mxCreateNumericArray since the process started.
+std::size_t created_numeric_arrays();
+// mxCreateNumericArray refuses (returns null, as a host out of memory)
+// arrays of more elements than this; the default has no limit.
+void limit_numeric_arrays(std::size_t elements);
+
 // libmex.
 using Gateway = void (*)(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]);
 
 struct CallResult {
   std::string printed;  // everything the call passed to mexPrintf
-  bool error = false;   // whether it raised an error with mexErrMsgTxt
-  std::string message;  // that error's message, exactly as given
+  bool error = false;      // whether it raised an error (mexErrMsgTxt, mexErrMsgIdAndTxt)
+  std::string identifier;  // that error's identifier (empty from mexErrMsgTxt)
+  std::string message;     // that error's message, exactly as given
   // Text copies the call took with mxArrayToString and did not release with
   // mxFree, counted when it ended (returned or raised its error). A module
   // that leaves any leaks on every call in a host that does not clean up.

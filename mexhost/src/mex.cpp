@@ -72,6 +72,35 @@ void mexErrMsgTxt(const char *message) {
   std::longjmp(state->error_exit, 1);
 }
 
+void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...) {
+  CallState *const state = current_call;
+  if (state == nullptr) {
+    std::fprintf(stderr, "mexErrMsgIdAndTxt outside a call: %s\n", format ? format : "");
+    std::abort();
+  }
+  state->result.error = true;
+  state->result.identifier = identifier ? identifier : "";
+  state->result.message.clear();
+  if (format != nullptr) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (length > 0) {
+      std::string &text = state->result.message;
+      text.assign(static_cast<std::size_t>(length) + 1, '\0');
+      std::vsnprintf(text.data(), text.size(), format, again);
+      text.pop_back();
+    }
+    va_end(again);
+  }
+  // The text lives in the call's result: nothing in this frame needs a
+  // destructor when the longjmp leaves it.
+  std::longjmp(state->error_exit, 1);
+}
+
 int mexPrintf(const char *format, ...) {
   va_list args;
   va_start(args, format);

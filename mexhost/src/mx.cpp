@@ -1,5 +1,6 @@
 // libmx of the stand-in host: the array type and the matrix operations.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -126,6 +127,14 @@ void *imag_data(const mxArray *array) { return array->imag; }
 
 std::size_t unreleased_texts() { return call_memory.size(); }
 
+namespace {
+std::atomic<std::size_t> numeric_arrays_created{0};
+std::atomic<std::size_t> numeric_array_limit{std::numeric_limits<std::size_t>::max()};
+}  // namespace
+
+std::size_t created_numeric_arrays() { return numeric_arrays_created.load(); }
+void limit_numeric_arrays(std::size_t elements) { numeric_array_limit.store(elements); }
+
 std::size_t release_call_memory() {
   const std::size_t left = call_memory.size();
   for (char *text : call_memory) std::free(text);
@@ -150,6 +159,52 @@ mwSize mxGetNumberOfDimensions(const mxArray *array) {
 const mwSize *mxGetDimensions(const mxArray *array) { return array->dims.data(); }
 
 void *mxGetData(const mxArray *array) { return array->data; }
+
+bool mxIsDouble(const mxArray *array) { return array->cls == mexhost::ClassId::Double; }
+
+bool mxIsNumeric(const mxArray *array) {
+  return array->cls == mexhost::ClassId::Double || array->cls == mexhost::ClassId::Single ||
+         array->cls == mexhost::ClassId::Int32;
+}
+
+size_t mxGetNumberOfElements(const mxArray *array) { return array->count; }
+
+double mxGetScalar(const mxArray *array) {
+  if (array->count == 0) return 0.0;
+  switch (array->cls) {
+    case mexhost::ClassId::Double: return *static_cast<const double *>(array->data);
+    case mexhost::ClassId::Single: return *static_cast<const float *>(array->data);
+    case mexhost::ClassId::Int32: return *static_cast<const std::int32_t *>(array->data);
+    case mexhost::ClassId::Char: return *static_cast<const unsigned char *>(array->data);
+  }
+  return 0.0;
+}
+
+// Double, single and int32 arrays; null for any other class, for a shape
+// the host cannot make, or beyond the limit a test has set.
+mxArray *mxCreateNumericArray(mwSize ndim, const mwSize *dims, mxClassID cls,
+                              mxComplexity complexity) {
+  mexhost::ClassId id;
+  switch (cls) {
+    case mxDOUBLE_CLASS: id = mexhost::ClassId::Double; break;
+    case mxSINGLE_CLASS: id = mexhost::ClassId::Single; break;
+    case mxINT32_CLASS: id = mexhost::ClassId::Int32; break;
+    default: return nullptr;
+  }
+  if (ndim < 0 || (ndim > 0 && dims == nullptr)) return nullptr;
+  try {
+    const std::vector<int> shape(dims, dims + ndim);
+    std::size_t count = 1;
+    for (int d : shape) count = d <= 0 ? 0 : count * static_cast<std::size_t>(d);
+    if (shape.empty()) count = 0;
+    if (count > mexhost::numeric_array_limit.load()) return nullptr;
+    mxArray *array = mexhost::create_array(id, shape, complexity == mxCOMPLEX);
+    ++mexhost::numeric_arrays_created;
+    return array;
+  } catch (...) {
+    return nullptr;
+  }
+}
 
 char *mxArrayToString(const mxArray *array) {
   if (array->cls != mexhost::ClassId::Char) return nullptr;

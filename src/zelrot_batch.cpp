@@ -1,0 +1,172 @@
+// The gateway of zelrot_batch: one image or volume turned to K orientations,
+//
+//   out = zelrot_batch(input, angles, center, threads)
+//
+// input   real single, N-by-M (an image) or N-by-M-by-P (a volume)
+// angles  real single, K-by-1 (image turns by phi, as the raw call's rot2d)
+//         or K-by-3 (volume turns by phi, psi, theta, as its rot3d; an image
+//         is then a volume of one slice)
+// center  real single vector: 2 elements with one column of angles, 3 with
+//         three, as the raw call's centre
+// threads real numeric scalar, a whole number of at least 1
+// out     a new single array, N-by-M-by-K (image turns) or N-by-M-by-P-by-K
+//         (volume turns), output k the raw call's result for angles row k
+//
+// Every argument is checked before anything is allocated; each misuse has
+// its own message and identifier (zelrot_batch:<what>). The output is
+// allocated here, on the calling thread, before any work starts; the work
+// itself (batch.cpp) never calls the host and has joined all its threads
+// when it returns, so nothing can raise while threads run. Nothing here
+// holds anything that needs a destructor when a message is raised.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "batch.h"
+#include "mex.h"
+
+namespace {
+
+// Raises the message; the host ends the call there (the gateway returns
+// after each refusal all the same, for a host that would not).
+void refuse(const char *identifier, const char *message) {
+  mexErrMsgIdAndTxt(identifier, "%s", message);
+}
+
+// A real single array (no imaginary part) of two dimensions.
+bool is_real_single_matrix(const mxArray *a) {
+  return mxIsSingle(a) && !mxIsComplex(a) && mxGetNumberOfDimensions(a) == 2;
+}
+
+// The most elements an output may hold: what the host's sizes count, and
+// what the byte count and the kernels' signed sizes hold.
+std::uintmax_t max_elements() {
+  std::uintmax_t limit = static_cast<std::uintmax_t>(std::numeric_limits<mwSize>::max());
+  const std::uintmax_t by_bytes = static_cast<std::uintmax_t>(SIZE_MAX) / sizeof(float);
+  const std::uintmax_t by_index = static_cast<std::uintmax_t>(PTRDIFF_MAX) / sizeof(float);
+  if (limit > by_bytes) limit = by_bytes;
+  if (limit > by_index) limit = by_index;
+  return limit;
+}
+
+// True when the product of the n sizes fits within max_elements() (a zero
+// size makes it 0).
+bool product_fits(const std::uintmax_t *sizes, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (sizes[i] == 0) return true;
+  }
+  const std::uintmax_t limit = max_elements();
+  std::uintmax_t product = 1;
+  for (int i = 0; i < n; ++i) {
+    if (sizes[i] > limit / product) return false;
+    product *= sizes[i];
+  }
+  return true;
+}
+
+}  // namespace
+
+void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+  if (nrhs != 4) {
+    refuse("zelrot_batch:usage",
+           "Four inputs required: out = zelrot_batch(input, angles, center, threads).");
+    return;
+  }
+  if (nlhs > 1) {
+    refuse("zelrot_batch:outputs",
+           "One output only: out = zelrot_batch(input, angles, center, threads).");
+    return;
+  }
+  const mxArray *input = prhs[0];
+  const mxArray *angles = prhs[1];
+  const mxArray *center = prhs[2];
+  const mxArray *threads = prhs[3];
+
+  const mwSize input_ndims = mxGetNumberOfDimensions(input);
+  if (!mxIsSingle(input) || mxIsComplex(input) || (input_ndims != 2 && input_ndims != 3)) {
+    refuse("zelrot_batch:input",
+           "Input must be a real single image (N-by-M) or volume (N-by-M-by-P).");
+    return;
+  }
+  const mwSize *input_dims = mxGetDimensions(input);
+  const bool volume_input = input_ndims == 3;
+
+  if (!is_real_single_matrix(angles) ||
+      (mxGetDimensions(angles)[1] != 1 && mxGetDimensions(angles)[1] != 3)) {
+    refuse("zelrot_batch:angles",
+           "Angles must be a real single matrix with one row per orientation: 1 column (phi) "
+           "to turn an image, 3 columns (phi, psi, theta) to turn a volume.");
+    return;
+  }
+  const bool volume_turn = mxGetDimensions(angles)[1] == 3;
+  if (volume_input && !volume_turn) {
+    refuse("zelrot_batch:angles",
+           "A volume is turned by three angles: angles must have 3 columns (phi, psi, theta).");
+    return;
+  }
+  const mwSize k = mxGetDimensions(angles)[0];
+
+  const std::size_t center_needed = volume_turn ? 3 : 2;
+  if (!is_real_single_matrix(center) ||
+      (mxGetDimensions(center)[0] != 1 && mxGetDimensions(center)[1] != 1) ||
+      mxGetNumberOfElements(center) != center_needed) {
+    refuse("zelrot_batch:center",
+           volume_turn ? "Center must be a real single vector of 3 elements for volume turns."
+                       : "Center must be a real single vector of 2 elements for image turns.");
+    return;
+  }
+
+  double thread_count = 0.0;
+  if (mxIsNumeric(threads) && !mxIsComplex(threads) && mxGetNumberOfElements(threads) == 1) {
+    thread_count = mxGetScalar(threads);
+  }
+  if (!(std::isfinite(thread_count) && thread_count >= 1.0 &&
+        thread_count == std::floor(thread_count))) {
+    refuse("zelrot_batch:threads", "Threads must be a real whole number of at least 1.");
+    return;
+  }
+
+  const std::uintmax_t nx = static_cast<std::uintmax_t>(input_dims[0]);
+  const std::uintmax_t ny = static_cast<std::uintmax_t>(input_dims[1]);
+  const std::uintmax_t nz = volume_input ? static_cast<std::uintmax_t>(input_dims[2]) : 1;
+  const std::uintmax_t sizes[4] = {nx, ny, nz, static_cast<std::uintmax_t>(k)};
+  if (!product_fits(sizes, 4)) {
+    refuse("zelrot_batch:size",
+           "The output (N*M*P*K samples) would be larger than an array can be.");
+    return;
+  }
+
+  // N-by-M-by-K, or N-by-M-by-P-by-K (P = 1 for an image turned as a volume).
+  mwSize out_dims[4] = {input_dims[0], input_dims[1], 1, k};
+  mwSize out_ndims = 4;
+  if (volume_turn) {
+    out_dims[2] = volume_input ? input_dims[2] : 1;
+  } else {
+    out_dims[2] = k;
+    out_ndims = 3;
+  }
+  mxArray *out = mxCreateNumericArray(out_ndims, out_dims, mxSINGLE_CLASS, mxREAL);
+  if (out == nullptr) {
+    refuse("zelrot_batch:memory", "Not enough memory for the output.");
+    return;
+  }
+
+  const std::ptrdiff_t x = static_cast<std::ptrdiff_t>(nx);
+  const std::ptrdiff_t y = static_cast<std::ptrdiff_t>(ny);
+  const std::ptrdiff_t z = static_cast<std::ptrdiff_t>(nz);
+  const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(k);
+  const int t = thread_count > 4096.0 ? 4096 : static_cast<int>(thread_count);
+  if (x * y * z * count > 0) {
+    const float *in_data = static_cast<const float *>(mxGetData(input));
+    const float *angle_data = static_cast<const float *>(mxGetData(angles));
+    const float *c = static_cast<const float *>(mxGetData(center));
+    float *out_data = static_cast<float *>(mxGetData(out));
+    if (volume_turn) {
+      rotate_batch_3d(in_data, out_data, x, y, z, angle_data, count, c[0], c[1], c[2], t);
+    } else {
+      rotate_batch_2d(in_data, out_data, x, y, angle_data, count, c[0], c[1], t);
+    }
+  }
+  plhs[0] = out;
+}
