@@ -150,18 +150,22 @@ int time_one(int dims, std::ptrdiff_t n, unsigned threads) {
   const double mid = static_cast<double>(n - 1) / 2.0;
   bool in_place = true;
   bench::Timing t;
+  unsigned used = 0;  // the most threads ITK's threader was allowed
   if (dims == 2) {
     Resampler<2> r(in.data(), out.data(), n, matrix_2d(30), mid, threads);
     t = bench::time_calls([&] { in_place = r.run(out.data()) && in_place; });
+    used = r.filter->GetMultiThreader()->GetMaximumNumberOfThreads();
   } else {
     Resampler<3> r(in.data(), out.data(), n, matrix_3d(30, 20, 40), mid, threads);
     t = bench::time_calls([&] { in_place = r.run(out.data()) && in_place; });
+    used = r.filter->GetMultiThreader()->GetMaximumNumberOfThreads();
   }
   std::printf(
       "{\"peer\": \"ITK\", \"dims\": %d, \"n\": %td, \"threads\": %u, \"ns_per_sample\": %.6g, "
-      "\"best_ns_per_sample\": %.6g, \"calls\": %d, \"into_given_output\": %s}\n",
+      "\"best_ns_per_sample\": %.6g, \"calls\": %d, \"into_given_output\": %s, "
+      "\"threader_threads\": %u}\n",
       dims, n, threads, t.median * 1e9 / static_cast<double>(samples),
-      t.best * 1e9 / static_cast<double>(samples), t.calls, in_place ? "true" : "false");
+      t.best * 1e9 / static_cast<double>(samples), t.calls, in_place ? "true" : "false", used);
   return in_place ? 0 : 1;
 }
 

@@ -189,6 +189,8 @@ def measure_itk(build, fig, threads):
                 r = json_lines([prog, 'time', '%dd' % dims, str(n), str(t)])[0]
                 if not r['into_given_output']:
                     raise RuntimeError('ITK wrote its result elsewhere than the given output')
+                if r['threader_threads'] != t:
+                    raise RuntimeError('ITK ran on %d threads, not %d' % (r['threader_threads'], t))
                 fig[('ITK', dims, n, t)] = r['ns_per_sample']
 
 
@@ -433,6 +435,24 @@ def print_targets(title, rows_per_run, median_rows):
             label, ratio, unit, sense, goal, unit, 'met' if met(ratio) else 'MISSED', spread))
 
 
+def print_bounds(f, T):
+    """What a missed threaded target runs into: the copy on every thread is
+    the memory floor (each sample read once and written once)."""
+    print()
+    print('against the memory floor, every thread (%d here), ns per output sample' % T)
+    for dims, n in ((2, 4096), (2, 8192), (3, 256), (3, 512)):
+        z, c = f.get(('batch', dims, n, T)), f.get(('copy', dims, n, T))
+        if z is None or c is None:
+            continue
+        one = f.get(('batch', dims, n, 1))
+        print('  %-7s zelrot %5.2f  copy %5.2f  zelrot / copy %5.2fx   (zelrot 1 thread / copy %d'
+              ' threads %5.1fx)' % ('%d^%d' % (n, dims), z, c, z / c, T, one / c if one else 0))
+    loop, b = f.get(('orientations', 'loop', 1)), f.get(('orientations', 'batch', T))
+    if loop and b:
+        print('  %d x 64^3: batch %.3f ms per orientation, loop of raw calls / %d = %.3f'
+              % (ORIENTATIONS, b, T, loop / T))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -466,6 +486,7 @@ def main():
             i + 1, args.runs, time.time() - t0, os.getloadavg()[0]), file=sys.stderr)
     f = Figures(runs)
     print_tables(f, T, itk_check)
+    print_bounds(f, T)
     print_targets('targets, every thread (%d here)' % T,
                   [targets(r, T) for r in runs], targets(f, T))
     print_targets('targets, one thread', [single_thread_targets(r) for r in runs],
