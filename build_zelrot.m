@@ -2,14 +2,16 @@ function varargout = build_zelrot(outdir)
 %BUILD_ZELROT  Build the zelrot module with this host's own mex command.
 %   BUILD_ZELROT builds the module into the folder that holds this file, next
 %   to zelrot.m: zelrot.mex in GNU Octave, zelrot.<mexext> in MATLAB
-%   (zelrot.mexa64 on 64-bit Linux).
+%   (zelrot.mexa64 on 64-bit Linux). On 64-bit hosts it builds the batch
+%   function zelrot_batch beside it (zelrot_batch.mex, zelrot_batch.<mexext>).
 %
 %   BUILD_ZELROT(OUTDIR) builds it into the folder OUTDIR instead (created if
 %   needed) and copies zelrot.m, zelrot_rotate.m and Contents.m there too, so
 %   that OUTDIR alone on the path gives the functions and their help. Keep it
 %   on the path with addpath(OUTDIR) and savepath.
 %
-%   MODULE = BUILD_ZELROT(...) returns the full name of the built module.
+%   MODULE = BUILD_ZELROT(...) returns the full name of the built zelrot
+%   module.
 %
 %   Folder names may hold spaces and characters that mean something to a
 %   shell ($, quotes, &, ; ...): the compiler only ever sees plain relative
@@ -54,18 +56,19 @@ function varargout = build_zelrot(outdir)
   if ~any(strcmp(names, 'zelrot.cpp')) || isempty(kernels)
     error('build_zelrot: no module sources in %s', srcdir);
   end
-  sources = [{'zelrot.cpp'}, kernels];
+  % Each module with its sources: zelrot, and on 64-bit hosts zelrot_batch
+  % (its gateway and thread pool beside the same kernels).
+  is_octave = exist('OCTAVE_VERSION', 'builtin') > 0;
+  builds = {'zelrot', [{'zelrot.cpp'}, kernels]};
+  if is_octave || ~any(strcmp(computer('arch'), {'win32', 'glnx86'}))
+    builds(end + 1, :) = {'zelrot_batch', [{'zelrot_batch.cpp', 'batch.cpp'}, kernels]};
+  end
+  sources = unique([builds{:, 2}]);
 
   % A module already loaded from an earlier build would keep running the old code.
-  clear('zelrot');
-
-  is_octave = exist('OCTAVE_VERSION', 'builtin') > 0;
-  if is_octave
-    name = 'zelrot.mex';
-  else
-    name = ['zelrot.' mexext];
+  for b = 1:size(builds, 1)
+    clear(builds{b, 1});
   end
-  module = fullfile(outdir, name);
 
   % The build runs in a fresh folder of its own, on copies of the sources
   % under plain names, so no folder name of the user's reaches a command line.
@@ -80,8 +83,35 @@ function varargout = build_zelrot(outdir)
     copy_bytes(fullfile(srcdir, f{1}), fullfile(work, 'src', f{1}));
   end
   cd(work);
-  relative = strcat('src/', sources);
+  for b = 1:size(builds, 1)
+    built = build_module(builds{b, 1}, strcat('src/', builds{b, 2}), work, outdir, is_octave);
+    if b == 1
+      module = built;
+    end
+  end
+  cd(here);
 
+  if ~same_folder(root, outdir)
+    for f = {'zelrot.m', 'zelrot_rotate.m', 'Contents.m'}
+      if exist(fullfile(root, f{1}), 'file')
+        copy_bytes(fullfile(root, f{1}), fullfile(outdir, f{1}));
+      end
+    end
+  end
+  if nargout > 0
+    varargout{1} = module;
+  end
+end
+
+% Builds one module from the sources (relative names, in the build folder
+% `work`, the current folder) and copies it into outdir.
+function module = build_module(stem, relative, work, outdir, is_octave)
+  if is_octave
+    name = [stem '.mex'];
+  else
+    name = [stem '.' mexext];
+  end
+  module = fullfile(outdir, name);
   if is_octave
     % mkoctfile writes its object files under the temporary folder and names
     % them on command lines: a relative one inside the build folder keeps
@@ -90,7 +120,9 @@ function varargout = build_zelrot(outdir)
     saved = cellfun(@getenv, variables, 'UniformOutput', false);
     unsetenv('CXXFLAGS');
     base = mkoctfile('-p', 'CXXFLAGS');
-    mkdir(fullfile(work, 'tmp'));
+    if ~exist(fullfile(work, 'tmp'), 'dir')
+      mkdir(fullfile(work, 'tmp'));
+    end
     setenv('CXXFLAGS', [strtrim(base) ' -std=c++17 -ffp-contract=off']);
     for v = variables(2:end)
       setenv(v{1}, 'tmp');
@@ -109,9 +141,8 @@ function varargout = build_zelrot(outdir)
     else
       flags = {'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off'};
     end
-    mex('-compatibleArrayDims', flags{:}, '-output', 'zelrot', relative{:});
+    mex('-compatibleArrayDims', flags{:}, '-output', stem, relative{:});
   end
-  cd(here);
 
   % A new file rather than one rewritten in place: a process that still maps
   % the old module keeps its copy intact.
@@ -119,18 +150,7 @@ function varargout = build_zelrot(outdir)
     unlink(module);
   end
   copy_bytes(fullfile(work, name), module);
-
-  if ~same_folder(root, outdir)
-    for f = {'zelrot.m', 'zelrot_rotate.m', 'Contents.m'}
-      if exist(fullfile(root, f{1}), 'file')
-        copy_bytes(fullfile(root, f{1}), fullfile(outdir, f{1}));
-      end
-    end
-  end
   fprintf('build_zelrot: built %s\n', module);
-  if nargout > 0
-    varargout{1} = module;
-  end
 end
 
 function restore_environment(names, saved)

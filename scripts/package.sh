@@ -43,7 +43,8 @@ TEXT
 
 # The module's sources: the gateway, every form of the kernels and every
 # header, for pkg's build in src/ and for build_zelrot in inst/src.
-sources=("$root/src/zelrot.cpp" "$root"/src/rotation*.cpp "$root"/src/*.h)
+sources=("$root/src/zelrot.cpp" "$root/src/zelrot_batch.cpp" "$root/src/batch.cpp"
+         "$root"/src/rotation*.cpp "$root"/src/*.h)
 cp "${sources[@]}" "$top/src/"
 cp "${sources[@]}" "$top/inst/src/"
 cp "$root/package/Makefile" "$top/src/Makefile"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds zelrot.mexmaci64, the module for MATLAB on 64-bit macOS, and
-# inspects it with LLVM's tools (it cannot run here): an x86-64 Mach-O
+# zelrot_batch.mexmaci64 beside it, and inspects each with LLVM's tools (they
+# cannot run here): an x86-64 Mach-O
 # bundle for macOS 10.9 and later that loads libmx, libmex and libmat by
 # @rpath, exports _mexFunction alone, needs nothing the stubs of
 # cmake/macos-stubs/ do not provide, calls the double-precision sine and
@@ -8,7 +9,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tree=build-macos-x86_64
-module=$tree/zelrot.mexmaci64
 stubs=cmake/macos-stubs
 
 # A tree configured before keeps its toolchain (CMake names it only once).
@@ -40,91 +40,103 @@ fail() {
 }
 pass() { echo "test-macos: ok: $*"; }
 
-headers=$("$objdump" --macho --private-headers "$module")
+# One module's checks; $2 lists the _700 operations it must call.
+inspect() {
+  local module=$1
+  local headers minimum loaded exports provided undefined missing single fused op lib
+  echo "test-macos: $module"
+  headers=$("$objdump" --macho --private-headers "$module")
 
-# The Mach-O header: 64-bit x86-64, file type bundle.
-if grep -Eq '^ *MH_MAGIC_64 +X86_64 +[A-Z0-9_]+ +0x[0-9a-f]+ +BUNDLE ' <<<"$headers"; then
-  pass "x86-64 MH_BUNDLE"
-else
-  fail "not an x86-64 Mach-O bundle: $(grep -A1 -m1 'magic' <<<"$headers" | tail -1)"
-fi
-
-# The oldest macOS: LC_VERSION_MIN_MACOSX (version) or LC_BUILD_VERSION (minos).
-minimum=$(awk '/cmd LC_VERSION_MIN_MACOSX/ { v = 1 } v && $1 == "version" { print $2; exit }
-               /cmd LC_BUILD_VERSION/ { b = 1 } b && $1 == "minos" { print $2; exit }' <<<"$headers")
-if [[ "$minimum" == "10.9" || "$minimum" == "10.9.0" ]]; then
-  pass "minimum macOS $minimum"
-else
-  fail "minimum macOS is '${minimum}', not 10.9"
-fi
-
-# The libraries it loads, and no run path of its own.
-loaded=$(awk '/cmd LC_LOAD_DYLIB/ { d = 1 } d && $1 == "name" { print $2; d = 0 }' <<<"$headers")
-for lib in libmx libmex libmat; do
-  if grep -qx "@rpath/$lib.dylib" <<<"$loaded"; then
-    pass "LC_LOAD_DYLIB @rpath/$lib.dylib"
+  # The Mach-O header: 64-bit x86-64, file type bundle.
+  if grep -Eq '^ *MH_MAGIC_64 +X86_64 +[A-Z0-9_]+ +0x[0-9a-f]+ +BUNDLE ' <<<"$headers"; then
+    pass "x86-64 MH_BUNDLE"
   else
-    fail "no LC_LOAD_DYLIB @rpath/$lib.dylib (loads: $(echo $loaded))"
+    fail "not an x86-64 Mach-O bundle: $(grep -A1 -m1 'magic' <<<"$headers" | tail -1)"
   fi
-done
-if grep -q 'cmd LC_RPATH' <<<"$headers"; then
-  fail "carries an LC_RPATH"
-else
-  pass "no LC_RPATH"
-fi
 
-# Exports: _mexFunction and nothing else.
-exports=$("$objdump" --macho --exports-trie "$module" | awk '/^0x[0-9A-Fa-f]+ / { print $2 }')
-if [[ "$exports" == "_mexFunction" ]]; then
-  pass "exports _mexFunction alone"
-else
-  fail "exports are: $(echo $exports)"
-fi
-
-# Every undefined symbol is one that a stub library provides.
-provided=$(sed -n '/symbols:/,/\]/p' "$stubs"/*.tbd | tr '[],' '   ' |
-           tr -s ' ' '\n' | grep -v -e '^symbols:$' -e '^$' | sort -u)
-undefined=$("$nm" -u "$module" | awk 'NF { print $NF }' | sort -u)
-missing=$(comm -23 <(echo "$undefined") <(echo "$provided"))
-if [[ -z "$missing" ]]; then
-  pass "every undefined symbol is provided by the stubs ($(echo $undefined | wc -w) symbols)"
-else
-  fail "undefined symbols no stub provides: $(echo $missing)"
-fi
-
-# The double-precision sine and cosine, and no single-precision one.
-if grep -qx '___sincos_stret' <<<"$undefined" ||
-   { grep -qx '_sin' <<<"$undefined" && grep -qx '_cos' <<<"$undefined"; }; then
-  pass "calls the double-precision sine and cosine"
-else
-  fail "does not call the double-precision sine and cosine"
-fi
-single=$(grep -Ex '_sinf|_cosf|_sincosf|___sincosf_stret' <<<"$undefined" || true)
-if [[ -z "$single" ]]; then
-  pass "calls no single-precision sine or cosine"
-else
-  fail "calls the single-precision $(echo $single)"
-fi
-
-# The dimension operations of the 64-bit interface.
-for op in _mxGetNumberOfDimensions _mxGetDimensions; do
-  if grep -qx "${op}_700" <<<"$undefined" && ! grep -qx "$op" <<<"$undefined"; then
-    pass "calls ${op}_700"
+  # The oldest macOS: LC_VERSION_MIN_MACOSX (version) or LC_BUILD_VERSION (minos).
+  minimum=$(awk '/cmd LC_VERSION_MIN_MACOSX/ { v = 1 } v && $1 == "version" { print $2; exit }
+                 /cmd LC_BUILD_VERSION/ { b = 1 } b && $1 == "minos" { print $2; exit }' <<<"$headers")
+  if [[ "$minimum" == "10.9" || "$minimum" == "10.9.0" ]]; then
+    pass "minimum macOS $minimum"
   else
-    fail "does not call ${op}_700 (alone)"
+    fail "minimum macOS is '${minimum}', not 10.9"
   fi
-done
 
-# No fused multiply-add anywhere in the code.
-fused=$("$objdump" -d "$module" | grep -Ec '\bv?f(n)?m(add|sub)[0-9a-z]*' || true)
-if [[ "$fused" == "0" ]]; then
-  pass "no fused multiply-add instruction"
-else
-  fail "$fused fused multiply-add instructions"
-fi
+  # The libraries it loads, and no run path of its own.
+  loaded=$(awk '/cmd LC_LOAD_DYLIB/ { d = 1 } d && $1 == "name" { print $2; d = 0 }' <<<"$headers")
+  for lib in libmx libmex libmat; do
+    if grep -qx "@rpath/$lib.dylib" <<<"$loaded"; then
+      pass "LC_LOAD_DYLIB @rpath/$lib.dylib"
+    else
+      fail "no LC_LOAD_DYLIB @rpath/$lib.dylib (loads: $(echo $loaded))"
+    fi
+  done
+  if grep -q 'cmd LC_RPATH' <<<"$headers"; then
+    fail "carries an LC_RPATH"
+  else
+    pass "no LC_RPATH"
+  fi
+
+  # Exports: _mexFunction and nothing else.
+  exports=$("$objdump" --macho --exports-trie "$module" | awk '/^0x[0-9A-Fa-f]+ / { print $2 }')
+  if [[ "$exports" == "_mexFunction" ]]; then
+    pass "exports _mexFunction alone"
+  else
+    fail "exports are: $(echo $exports)"
+  fi
+
+  # Every undefined symbol is one that a stub library provides.
+  provided=$(sed -n '/symbols:/,/\]/p' "$stubs"/*.tbd | tr '[],' '   ' |
+             tr -s ' ' '\n' | grep -v -e '^symbols:$' -e '^$' | sort -u)
+  undefined=$("$nm" -u "$module" | awk 'NF { print $NF }' | sort -u)
+  missing=$(comm -23 <(echo "$undefined") <(echo "$provided"))
+  if [[ -z "$missing" ]]; then
+    pass "every undefined symbol is provided by the stubs ($(echo $undefined | wc -w) symbols)"
+  else
+    fail "undefined symbols no stub provides: $(echo $missing)"
+  fi
+
+  # The double-precision sine and cosine, and no single-precision one.
+  if grep -qx '___sincos_stret' <<<"$undefined" ||
+     { grep -qx '_sin' <<<"$undefined" && grep -qx '_cos' <<<"$undefined"; }; then
+    pass "calls the double-precision sine and cosine"
+  else
+    fail "does not call the double-precision sine and cosine"
+  fi
+  single=$(grep -Ex '_sinf|_cosf|_sincosf|___sincosf_stret' <<<"$undefined" || true)
+  if [[ -z "$single" ]]; then
+    pass "calls no single-precision sine or cosine"
+  else
+    fail "calls the single-precision $(echo $single)"
+  fi
+
+  # The dimension operations of the 64-bit interface.
+  for op in $2; do
+    if grep -qx "${op}_700" <<<"$undefined" && ! grep -qx "$op" <<<"$undefined"; then
+      pass "calls ${op}_700"
+    else
+      fail "does not call ${op}_700 (alone)"
+    fi
+  done
+
+  # No fused multiply-add anywhere in the code.
+  fused=$("$objdump" -d "$module" | grep -Ec '\bv?f(n)?m(add|sub)[0-9a-z]*' || true)
+  if [[ "$fused" == "0" ]]; then
+    pass "no fused multiply-add instruction"
+  else
+    fail "$fused fused multiply-add instructions"
+  fi
+}
+
+for module in zelrot zelrot_batch; do
+  ops="_mxGetNumberOfDimensions _mxGetDimensions"
+  [[ $module == zelrot_batch ]] && ops="$ops _mxCreateNumericArray"
+  inspect "$tree/$module.mexmaci64" "$ops"
+done
 
 if ((failures > 0)); then
-  echo "test-macos: $failures check(s) failed for $module" >&2
+  echo "test-macos: $failures check(s) failed" >&2
   exit 1
 fi
-echo "test-macos: $module passed every check"
+echo "test-macos: $tree/zelrot.mexmaci64 and zelrot_batch.mexmaci64 passed every check"

@@ -18,12 +18,18 @@
 // loads modules next to its own, often older, one. Nothing here can throw or
 // call the host: a thread that cannot be started leaves its share to the
 // others.
+// POSIX threads and signal masks: some C libraries declare them only when
+// asked to.
+#if !defined(_WIN32) && !defined(_POSIX_C_SOURCE)
+#define _POSIX_C_SOURCE 200809L
+#endif
+
 #include "batch.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
+#include "atomic_word.h"
 #include "rotation.h"
 #include "rotation_common.h"
 #include "rotation_forms.h"
@@ -73,7 +79,7 @@ struct Batch {
   std::ptrdiff_t unit;     // rows per band unit: 1, or ny for whole slices
   std::ptrdiff_t bands;    // per output
   std::ptrdiff_t items;    // k * bands
-  std::atomic<std::ptrdiff_t> next{0};
+  AtomicWord next{0};  // the next item to take
 };
 
 // The first row of band b: the units shared out as evenly as they go.
@@ -107,7 +113,7 @@ void run_item(const Batch &w, std::ptrdiff_t item) {
 
 void work(Batch &w) {
   for (;;) {
-    const std::ptrdiff_t item = w.next.fetch_add(1, std::memory_order_relaxed);
+    const std::ptrdiff_t item = w.next.fetch_add(1);
     if (item >= w.items) return;
     run_item(w, item);
   }

@@ -21,12 +21,12 @@
 // per function.
 #include "rotation_fast.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 
+#include "atomic_word.h"
 #include "rotation_common.h"
 #include "rotation_forms.h"
 
@@ -64,15 +64,15 @@ bool ask_cpu_avx2() {
 // the same moment may each ask the processor, and store the same answer; no
 // lock and no guarded static (whose guard would need the C++ runtime
 // library, which the modules do not link).
-std::atomic<int> avx2_answer{0};
+AtomicWord avx2_answer{0};
 
 }  // namespace
 
 bool cpu_has_avx2() {
-  int answer = avx2_answer.load(std::memory_order_relaxed);
+  std::ptrdiff_t answer = avx2_answer.load();
   if (answer == 0) {
     answer = ask_cpu_avx2() ? 2 : 1;
-    avx2_answer.store(answer, std::memory_order_relaxed);
+    avx2_answer.store(answer);
   }
   return answer == 2;
 }

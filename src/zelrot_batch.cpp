@@ -121,8 +121,13 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   if (mxIsNumeric(threads) && !mxIsComplex(threads) && mxGetNumberOfElements(threads) == 1) {
     thread_count = mxGetScalar(threads);
   }
-  if (!(std::isfinite(thread_count) && thread_count >= 1.0 &&
-        thread_count == std::floor(thread_count))) {
+  // Whole: from 2^52 on every double is; below, the integer round trip
+  // (of a value that fits) tells.
+  const bool whole =
+      thread_count >= 0x1p52 ||
+      (thread_count >= 1.0 &&
+       static_cast<double>(static_cast<std::int64_t>(thread_count)) == thread_count);
+  if (!(std::isfinite(thread_count) && thread_count >= 1.0 && whole)) {
     refuse("zelrot_batch:threads", "Threads must be a real whole number of at least 1.");
     return;
   }

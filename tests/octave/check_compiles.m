@@ -1,12 +1,14 @@
 function check_compiles(root, cxx_log)
 % The compiler commands recorded in cxx_log (by logging_cxx.sh): one compile
-% of each source the module is built from, src/zelrot.cpp and every
-% src/rotation*.cpp, each with -std=c++17, with -ffp-contract=off as the last
-% word on contraction, and with nothing that relaxes IEEE arithmetic.
+% of each source each module is built from, src/zelrot.cpp and every
+% src/rotation*.cpp for zelrot, src/zelrot_batch.cpp, src/batch.cpp and the
+% same kernels for zelrot_batch, each with -std=c++17, with -ffp-contract=off
+% as the last word on contraction, and with nothing that relaxes IEEE
+% arithmetic.
   lines = strsplit(fileread(cxx_log), "\n");
   compiles = lines(~cellfun(@isempty, regexp(lines, '(^|\s)-c(\s|$)', 'once')));
   kernels = dir(fullfile(root, 'src', 'rotation*.cpp'));
-  sources = [{'zelrot.cpp'}, {kernels.name}];
+  sources = [{'zelrot.cpp'}, {kernels.name}, {'zelrot_batch.cpp', 'batch.cpp'}, {kernels.name}];
   assert(any(strcmp(sources, 'rotation_entry.cpp')), 'no entry point file among %s', ...
          strjoin(sources, ' '));
   assert(numel(compiles) == numel(sources), 'expected %d compile commands, got:\n%s', ...

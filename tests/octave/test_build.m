@@ -13,6 +13,7 @@ function test_build(root, moddir, cxx_log)
   assert(strcmp(module, fullfile(moddir, 'zelrot.mex')));
   assert(isfile(module), 'no module at %s', module);
   assert(isfile(fullfile(moddir, 'zelrot.m')), 'help file not copied');
+  assert(isfile(fullfile(moddir, 'zelrot_batch.mex')), 'no zelrot_batch.mex beside it');
 
   check_compiles(root, cxx_log);
 end

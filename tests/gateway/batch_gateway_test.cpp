@@ -1,0 +1,280 @@
+// The built zelrot_batch.mexa64, called through the stand-in host's loader as
+// MATLAB calls it: every refusal with its identifier and message, before
+// anything is allocated or written; outputs of the right shape holding, bit
+// for bit, the raw kernels' result of each orientation; and the module file
+// as MATLAB's loader sees it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "elf_file.h"
+#include "mexhost.h"
+#include "rotation.h"
+
+namespace {
+
+using mexhost::Array;
+using mexhost::ClassId;
+
+const mexhost::Module &module() {
+  static const mexhost::Module loaded(ZELROT_BATCH_MODULE_PATH);
+  return loaded;
+}
+
+Array random_single(const std::vector<int> &dims, unsigned seed) {
+  Array a(ClassId::Single, dims);
+  std::mt19937 engine(seed);
+  std::uniform_real_distribution<float> value(-100.0f, 100.0f);
+  for (std::size_t i = 0; i < a.size(); ++i) a.data<float>()[i] = value(engine);
+  return a;
+}
+
+Array singles(const std::vector<int> &dims, const std::vector<float> &values) {
+  Array a(ClassId::Single, dims);
+  for (std::size_t i = 0; i < values.size() && i < a.size(); ++i) a.data<float>()[i] = values[i];
+  return a;
+}
+
+template <typename T>
+Array scalar(ClassId cls, T value) {
+  Array a(cls, {1, 1});
+  *a.data<T>() = value;
+  return a;
+}
+
+// A call's result, with the output it returned (if any) owned here.
+struct Outcome {
+  mexhost::CallResult result;
+  mxArray *out = nullptr;
+  ~Outcome() {
+    if (out != nullptr) mexhost::destroy_array(out);
+  }
+};
+
+// What a slot of plhs holds before a call: a refused call leaves it so.
+mxArray *const unset = reinterpret_cast<mxArray *>(0x5eed);
+
+void call(std::vector<const mxArray *> prhs, Outcome *o, int nlhs = 1) {
+  mxArray *plhs[2] = {unset, unset};
+  o->result = module().call(nlhs, plhs, static_cast<int>(prhs.size()), prhs.data());
+  if (plhs[0] != unset) o->out = plhs[0];
+  EXPECT_EQ(plhs[1], unset);
+}
+
+std::vector<int> dims_of(const mxArray *a) {
+  const mwSize *d = mxGetDimensions(a);
+  return std::vector<int>(d, d + mxGetNumberOfDimensions(a));
+}
+
+const char usage_id[] = "zelrot_batch:usage";
+const char usage_text[] = "Four inputs required: out = zelrot_batch(input, angles, center, threads).";
+const char input_text[] = "Input must be a real single image (N-by-M) or volume (N-by-M-by-P).";
+const char angles_text[] =
+    "Angles must be a real single matrix with one row per orientation: 1 column (phi) to turn an "
+    "image, 3 columns (phi, psi, theta) to turn a volume.";
+const char volume_angles_text[] =
+    "A volume is turned by three angles: angles must have 3 columns (phi, psi, theta).";
+const char center2_text[] = "Center must be a real single vector of 2 elements for image turns.";
+const char center3_text[] = "Center must be a real single vector of 3 elements for volume turns.";
+const char threads_text[] = "Threads must be a real whole number of at least 1.";
+
+TEST(BatchGateway, RefusesEveryMisuseBeforeAllocatingAnything) {
+  const Array image = random_single({5, 4}, 1), volume = random_single({5, 4, 3}, 2);
+  const Array angles1 = singles({2, 1}, {10, 20}), angles3 = singles({2, 3}, {1, 2, 3, 4, 5, 6});
+  const Array c2 = singles({1, 2}, {1, 1}), c3 = singles({3, 1}, {1, 1, 1});
+  const Array two = scalar<double>(ClassId::Double, 2.0);
+  const Array doubles_image(ClassId::Double, {5, 4}), complex_image(ClassId::Single, {5, 4}, true);
+  const Array four_d(ClassId::Single, {2, 2, 2, 2}), text("abc");
+  const Array angles_double(ClassId::Double, {2, 1}), angles_complex(ClassId::Single, {2, 1}, true);
+  const Array angles_two_columns(ClassId::Single, {2, 2});
+  const Array angles_3d(ClassId::Single, {2, 1, 2});
+  const Array c2_double(ClassId::Double, {1, 2}), c2_complex(ClassId::Single, {1, 2}, true);
+  const Array c_square(ClassId::Single, {2, 2});
+  const Array pair(ClassId::Double, {1, 2}), empty(ClassId::Double, {0, 0});
+  const Array complex_two(ClassId::Double, {1, 1}, true);
+  const Array zero = scalar<double>(ClassId::Double, 0.0), minus = scalar<double>(ClassId::Double, -1.0);
+  const Array half = scalar<double>(ClassId::Double, 1.5);
+  const Array not_a_number = scalar<double>(ClassId::Double, std::nan(""));
+  const Array infinite = scalar<double>(ClassId::Double, std::numeric_limits<double>::infinity());
+  // 65536 samples turned 65536 ways: more than the host's 32-bit sizes count.
+  const Array long_image(ClassId::Single, {65536, 1}), many_angles(ClassId::Single, {65536, 1});
+
+  struct Case {
+    const char *what;
+    std::vector<const mxArray *> prhs;
+    int nlhs;
+    const char *identifier, *message;
+  };
+  const Case cases[] = {
+      {"no inputs", {}, 1, usage_id, usage_text},
+      {"three inputs", {image.get(), angles1.get(), c2.get()}, 1, usage_id, usage_text},
+      {"five inputs", {image.get(), angles1.get(), c2.get(), two.get(), two.get()}, 1, usage_id,
+       usage_text},
+      {"two outputs", {image.get(), angles1.get(), c2.get(), two.get()}, 2,
+       "zelrot_batch:outputs",
+       "One output only: out = zelrot_batch(input, angles, center, threads)."},
+      {"double input", {doubles_image.get(), angles1.get(), c2.get(), two.get()}, 1,
+       "zelrot_batch:input", input_text},
+      {"complex input", {complex_image.get(), angles1.get(), c2.get(), two.get()}, 1,
+       "zelrot_batch:input", input_text},
+      {"4-D input", {four_d.get(), angles3.get(), c3.get(), two.get()}, 1, "zelrot_batch:input",
+       input_text},
+      {"text input", {text.get(), angles1.get(), c2.get(), two.get()}, 1, "zelrot_batch:input",
+       input_text},
+      {"double angles", {image.get(), angles_double.get(), c2.get(), two.get()}, 1,
+       "zelrot_batch:angles", angles_text},
+      {"complex angles", {image.get(), angles_complex.get(), c2.get(), two.get()}, 1,
+       "zelrot_batch:angles", angles_text},
+      {"two columns of angles", {image.get(), angles_two_columns.get(), c2.get(), two.get()}, 1,
+       "zelrot_batch:angles", angles_text},
+      {"3-D angles", {image.get(), angles_3d.get(), c2.get(), two.get()}, 1,
+       "zelrot_batch:angles", angles_text},
+      {"a volume by one angle", {volume.get(), angles1.get(), c2.get(), two.get()}, 1,
+       "zelrot_batch:angles", volume_angles_text},
+      {"double center", {image.get(), angles1.get(), c2_double.get(), two.get()}, 1,
+       "zelrot_batch:center", center2_text},
+      {"complex center", {image.get(), angles1.get(), c2_complex.get(), two.get()}, 1,
+       "zelrot_batch:center", center2_text},
+      {"3 centre elements for an image turn", {image.get(), angles1.get(), c3.get(), two.get()},
+       1, "zelrot_batch:center", center2_text},
+      {"2 centre elements for a volume turn", {volume.get(), angles3.get(), c2.get(), two.get()},
+       1, "zelrot_batch:center", center3_text},
+      {"a 2-by-2 centre", {volume.get(), angles3.get(), c_square.get(), two.get()}, 1,
+       "zelrot_batch:center", center3_text},
+      {"0 threads", {image.get(), angles1.get(), c2.get(), zero.get()}, 1,
+       "zelrot_batch:threads", threads_text},
+      {"-1 threads", {image.get(), angles1.get(), c2.get(), minus.get()}, 1,
+       "zelrot_batch:threads", threads_text},
+      {"1.5 threads", {image.get(), angles1.get(), c2.get(), half.get()}, 1,
+       "zelrot_batch:threads", threads_text},
+      {"NaN threads", {image.get(), angles1.get(), c2.get(), not_a_number.get()}, 1,
+       "zelrot_batch:threads", threads_text},
+      {"infinite threads", {image.get(), angles1.get(), c2.get(), infinite.get()}, 1,
+       "zelrot_batch:threads", threads_text},
+      {"two thread counts", {image.get(), angles1.get(), c2.get(), pair.get()}, 1,
+       "zelrot_batch:threads", threads_text},
+      {"no thread count", {image.get(), angles1.get(), c2.get(), empty.get()}, 1,
+       "zelrot_batch:threads", threads_text},
+      {"text thread count", {image.get(), angles1.get(), c2.get(), text.get()}, 1,
+       "zelrot_batch:threads", threads_text},
+      {"complex thread count", {image.get(), angles1.get(), c2.get(), complex_two.get()}, 1,
+       "zelrot_batch:threads", threads_text},
+      {"an output past 32-bit sizes", {long_image.get(), many_angles.get(), c2.get(), two.get()},
+       1, "zelrot_batch:size",
+       "The output (N*M*P*K samples) would be larger than an array can be."},
+  };
+  for (const Case &c : cases) {
+    const std::size_t created = mexhost::created_numeric_arrays();
+    Outcome o;
+    call(c.prhs, &o, c.nlhs);
+    EXPECT_TRUE(o.result.error) << c.what;
+    EXPECT_EQ(o.result.identifier, c.identifier) << c.what;
+    EXPECT_EQ(o.result.message, c.message) << c.what;
+    EXPECT_EQ(o.out, nullptr) << c.what << ": an output was returned";
+    EXPECT_EQ(mexhost::created_numeric_arrays(), created) << c.what << ": an array was made";
+  }
+}
+
+TEST(BatchGateway, SaysSoWhenTheHostHasNoMemoryForTheOutput) {
+  const Array image = random_single({5, 4}, 1), angles = singles({2, 1}, {10, 20});
+  const Array c2 = singles({1, 2}, {1, 1}), one = scalar<double>(ClassId::Double, 1.0);
+  mexhost::limit_numeric_arrays(39);
+  Outcome o;
+  call({image.get(), angles.get(), c2.get(), one.get()}, &o);
+  mexhost::limit_numeric_arrays(std::numeric_limits<std::size_t>::max());
+  EXPECT_TRUE(o.result.error);
+  EXPECT_EQ(o.result.identifier, "zelrot_batch:memory");
+  EXPECT_EQ(o.result.message, "Not enough memory for the output.");
+  EXPECT_EQ(o.out, nullptr);
+}
+
+// Outputs of every shape, K = 0 among them, each orientation's the raw
+// kernel's result bit for bit; thread counts of every numeric class.
+TEST(BatchGateway, ReturnsEachOrientationsRawResult) {
+  struct Case {
+    const char *what;
+    std::vector<int> input_dims;
+    int k, columns;
+    Array threads;
+    std::vector<int> want_dims;
+  };
+  Case cases[] = {
+      {"image, 3 turns", {7, 5}, 3, 1, scalar<double>(ClassId::Double, 2.0), {7, 5, 3}},
+      {"image, 1 turn", {7, 5}, 1, 1, scalar<double>(ClassId::Double, 1.0), {7, 5}},
+      {"image as a volume", {7, 5}, 2, 3, scalar<float>(ClassId::Single, 3.0f), {7, 5, 1, 2}},
+      {"volume, 2 turns", {7, 5, 3}, 2, 3, scalar<std::int32_t>(ClassId::Int32, 4), {7, 5, 3, 2}},
+      {"volume, 1 turn", {7, 5, 3}, 1, 3, scalar<double>(ClassId::Double, 1e9), {7, 5, 3}},
+      {"image, no turns", {7, 5}, 0, 1, scalar<double>(ClassId::Double, 2.0), {7, 5, 0}},
+      {"volume, no turns", {7, 5, 3}, 0, 3, scalar<double>(ClassId::Double, 2.0), {7, 5, 3, 0}},
+      {"empty image", {0, 5}, 2, 1, scalar<double>(ClassId::Double, 2.0), {0, 5, 2}},
+      {"odd volume, 7 turns", {37, 41, 45}, 7, 3, scalar<double>(ClassId::Double, 3.0),
+       {37, 41, 45, 7}},
+  };
+  for (Case &c : cases) {
+    const Array input = random_single(c.input_dims, 7);
+    std::vector<float> values;
+    for (int i = 0; i < c.k * c.columns; ++i) values.push_back(i == 0 ? 30.0f : 17.5f * i - 40.0f);
+    const Array angles = singles({c.k, c.columns}, values);
+    const std::vector<float> centre = {3.25f, 2.0f, 1.5f};
+    const Array center = singles({1, c.columns == 3 ? 3 : 2}, centre);
+    Outcome o;
+    call({input.get(), angles.get(), center.get(), c.threads.get()}, &o);
+    ASSERT_FALSE(o.result.error) << c.what << ": " << o.result.message;
+    ASSERT_NE(o.out, nullptr) << c.what;
+    EXPECT_TRUE(mxIsSingle(o.out) && !mxIsComplex(o.out)) << c.what;
+    EXPECT_EQ(dims_of(o.out), c.want_dims) << c.what;
+    const std::ptrdiff_t nx = c.input_dims[0], ny = c.input_dims[1];
+    const std::ptrdiff_t nz = c.input_dims.size() == 3 ? c.input_dims[2] : 1, n = nx * ny * nz;
+    ASSERT_EQ(mexhost::element_count(o.out), static_cast<std::size_t>(n * c.k)) << c.what;
+    const float *got = static_cast<const float *>(mxGetData(o.out));
+    for (int j = 0; j < c.k; ++j) {
+      std::vector<float> want(static_cast<std::size_t>(n), -1.0f);
+      if (c.columns == 3) {
+        rot3d(input.data<float>(), want.data(), nx, ny, nz, values[j], values[c.k + j],
+              values[2 * c.k + j], 'l', centre[0], centre[1], centre[2]);
+      } else {
+        rot2d(input.data<float>(), want.data(), nx, ny, values[j], 'l', centre[0], centre[1]);
+      }
+      ASSERT_EQ(std::memcmp(want.data(), got + j * n, want.size() * sizeof(float)), 0)
+          << c.what << ": orientation " << j;
+    }
+  }
+}
+
+// The module file: named for MATLAB, the host's libraries needed, only
+// mexFunction@@MEX exported, and no symbol version of the C++ runtime or of
+// a glibc newer than 2.17.
+TEST(BatchModuleFile, LoadsWhereTheRawModuleLoads) {
+  const std::string path = ZELROT_BATCH_MODULE_PATH;
+  EXPECT_EQ(path.substr(path.rfind('/') + 1), "zelrot_batch.mexa64");
+  const std::string dynamic = elf_file::readelf("-d", path);
+  for (const char *lib : {"libmx.so", "libmex.so", "libmat.so"}) {
+    EXPECT_NE(dynamic.find(std::string("Shared library: [") + lib + "]"), std::string::npos)
+        << lib << " missing from\n" << dynamic;
+  }
+  EXPECT_EQ(dynamic.find("RPATH"), std::string::npos) << dynamic;
+  EXPECT_EQ(dynamic.find("RUNPATH"), std::string::npos) << dynamic;
+  std::vector<std::string> exported;
+  for (const elf_file::Symbol &s : elf_file::symbols("--dyn-syms", path)) {
+    EXPECT_EQ(s.name.find("GLIBCXX"), std::string::npos) << s.name;
+    EXPECT_EQ(s.name.find("CXXABI"), std::string::npos) << s.name;
+    const std::size_t at = s.name.find("@GLIBC_");
+    if (at != std::string::npos) {
+      // GLIBC_2.x[.y]: no x beyond 17.
+      const std::string version = s.name.substr(at + 7);
+      const int minor = std::atoi(version.c_str() + 2);
+      EXPECT_TRUE(version.rfind("2.", 0) == 0 && minor <= 17) << s.name;
+    }
+    if (s.ndx == "UND" || s.bind == "LOCAL" || (s.ndx == "ABS" && s.name == "MEX")) continue;
+    exported.push_back(s.name + " " + s.type);
+  }
+  EXPECT_EQ(exported, std::vector<std::string>{"mexFunction@@MEX FUNC"});
+}
+
+}  // namespace
