@@ -320,68 +320,73 @@ class Figures:
         return (min(v), max(v)) if len(v) > 1 else None
 
 
-def cell(f, key, width=8, digits=2):
+def cell(f, key, width=8, digits=2, spread=False):
+    """The median over the runs, or with `spread` the highest over the lowest."""
+    if spread:
+        v = f.spread(key)
+        if v is None or not v[0]:
+            return '%*s' % (width, '-')
+        return '%*.2f' % (width, v[1] / v[0])
     v = f.get(key)
     return ('%*.*f' % (width, digits, v)) if v is not None else '%*s' % (width, '-')
-
-
-def print_spread_note(f, keys, what):
-    spreads = [(f.spread(k), f.get(k)) for k in keys if f.spread(k)]
-    if spreads:
-        worst = max((hi - lo) / med for (lo, hi), med in spreads if med)
-        print('  (%s: over %d runs each figure moved by at most %.0f %% of its median)'
-              % (what, len(f.runs), 100 * worst))
 
 
 def print_tables(f, T, itk_check):
     runs = len(f.runs)
     how = 'median over %d runs' % runs if runs > 1 else 'one run'
     counts = sorted({1, 2, 4, 8, T})
+    views = [False, True] if runs > 1 else [False]
+    spread_title = '  highest / lowest over the %d runs:' % runs
     print('ns per output sample (%s; 2-D: 30 deg; 3-D: (30, 20, 40) deg; about the middle)' % how)
     for dims, sizes, label in ((2, SIZES_2D, '2-D'), (3, SIZES_3D, '3-D')):
-        print()
-        head = ('%-7s %8s' % (label, 'raw') + ''.join('%8s' % ('z %d' % t) for t in counts)
+        head = ('%-7s %7s' % (label, 'raw') + ''.join('%8s' % ('z %d' % t) for t in counts)
                 + ('%10s%10s' % ('OpenCV 1', 'OpenCV %d' % T) if dims == 2 else '')
                 + '%8s%8s%8s%8s%8s' % ('ITK 1', 'ITK %d' % T, 'SciPy', 'copy 1', 'copy %d' % T))
-        print(head)
-        keys = []
-        for n in sizes:
-            row = [('raw', dims, n, 1)] + [('batch', dims, n, t) for t in counts]
-            if dims == 2:
-                row += [('OpenCV', 2, n, 1), ('OpenCV', 2, n, T)]
-            row += [('ITK', dims, n, 1), ('ITK', dims, n, T), ('SciPy', dims, n),
-                    ('copy', dims, n, 1), ('copy', dims, n, T)]
-            keys += row
-            line = '%-7s' % ('%d^%d' % (n, dims))
-            for k in row:
-                line += ' ' + cell(f, k, 7) if k[0] != 'OpenCV' else '   ' + cell(f, k, 7)
-            print(line)
-        print_spread_note(f, keys, label)
+        for spread in views:
+            print()
+            if spread:
+                print(spread_title)
+            print(head)
+            for n in sizes:
+                row = [('raw', dims, n, 1)] + [('batch', dims, n, t) for t in counts]
+                if dims == 2:
+                    row += [('OpenCV', 2, n, 1), ('OpenCV', 2, n, T)]
+                row += [('ITK', dims, n, 1), ('ITK', dims, n, T), ('SciPy', dims, n),
+                        ('copy', dims, n, 1), ('copy', dims, n, T)]
+                line = '%-7s' % ('%d^%d' % (n, dims))
+                for k in row:
+                    line += (' ' if k[0] != 'OpenCV' else '   ') + cell(f, k, 7, spread=spread)
+                print(line)
     print('  raw: the raw call; z t: the batch call (one orientation) at t threads; '
           'OpenCV, ITK t: at t threads')
 
     print()
     print('%d orientations of 64^3, ms per orientation (%s)' % (ORIENTATIONS, how))
     keys = [('orientations', 'loop', 1)] + [('orientations', 'batch', t) for t in counts]
-    print('  loop of raw calls  ' + cell(f, keys[0]))
+    def spread_text(k):
+        return '  highest / lowest %s' % cell(f, k, 1, spread=True).strip() if runs > 1 else ''
+
+    print('  %-18s %s  %-16s%s' % ('loop of raw calls', cell(f, keys[0]), '', spread_text(keys[0])))
     for t, k in zip(counts, keys[1:]):
         loop, b = f.get(keys[0]), f.get(k)
-        print('  batch, %2d threads  %s   %s' % (t, cell(f, k),
-              '%.2fx the loop' % (loop / b) if loop and b else ''))
-    print_spread_note(f, keys, 'orientations')
+        print('  %-18s %s  %-16s%s' % ('batch, %d threads' % t, cell(f, k),
+                                       '%.2fx the loop' % (loop / b) if loop and b else '',
+                                       spread_text(k)))
 
     print()
     print('one call on the smallest arrays, us per call (%s)' % how)
-    print('%-7s %9s %9s %9s %11s %11s %11s' % ('size', 'C++ raw', 'batch 1', 'batch %d' % T,
-                                              'Octave raw', 'O. batch 1', 'O. batch %d' % T))
-    keys = []
-    for s in SMALL_SHAPES:
-        row = [('small', s, 'raw', 1), ('small', s, 'batch', 1), ('small', s, 'batch', T)]
-        orow = [('octave', s, 'raw', 1), ('octave', s, 'batch', 1), ('octave', s, 'batch', T)]
-        keys += row + orow
-        print('%-7s %s %s %s %s %s %s' % ((s,) + tuple(cell(f, k, 9, 3) for k in row)
-                                          + tuple(cell(f, k, 11, 2) for k in orow)))
-    print_spread_note(f, keys, 'small calls')
+    for spread in views:
+        if spread:
+            print(spread_title)
+        print('%-7s %9s %9s %9s %11s %11s %11s' % ('size', 'C++ raw', 'batch 1', 'batch %d' % T,
+                                                  'Octave raw', 'O. batch 1', 'O. batch %d' % T))
+        for s in SMALL_SHAPES:
+            row = [('small', s, 'raw', 1), ('small', s, 'batch', 1), ('small', s, 'batch', T)]
+            orow = [('octave', s, 'raw', 1), ('octave', s, 'batch', 1), ('octave', s, 'batch', T)]
+            print('%-7s %s %s %s %s %s %s' % ((s,) + tuple(cell(f, k, 9, 3, spread) for k in row)
+                                              + tuple(cell(f, k, 11, 2, spread) for k in orow)))
+    print('  C++: the entry points of the kernels and the batch call (one orientation);'
+          ' Octave: zelrot and zelrot_batch')
 
     if itk_check:
         print()
@@ -462,7 +467,19 @@ def main():
     parser.add_argument('--runs', type=int, default=1, help='runs one after the other (spread)')
     parser.add_argument('--all-peers', action='store_true',
                         help='also time SciPy on the largest volume (slow)')
+    parser.add_argument('--save', help='also write the runs\' figures to this JSON file')
+    parser.add_argument('--load', nargs='+',
+                        help='print the tables of runs saved with --save (measures nothing)')
     args = parser.parse_args()
+    if args.load:
+        saved = []
+        for name in args.load:
+            with open(name) as fh:
+                saved.append(json.load(fh))
+        runs = [{tuple(k): v for k, v in run} for s in saved for run in s['runs']]
+        T = saved[0]['threads']
+        report(Figures(runs), T, saved[0]['itk_check'])
+        return 0
 
     # NumPy asks for transparent huge pages for large arrays; our benchmark's
     # arrays come from plain malloc, as MATLAB's and Octave's do. Give the
@@ -482,16 +499,28 @@ def main():
     for i in range(args.runs):
         t0 = time.time()
         runs.append(measure(args, T))
+        runs[-1][('load',)] = os.getloadavg()[0]
         print('peers: run %d of %d took %.0f s (load average %.1f)' % (
             i + 1, args.runs, time.time() - t0, os.getloadavg()[0]), file=sys.stderr)
-    f = Figures(runs)
+    if args.save:
+        with open(args.save, 'w') as fh:
+            json.dump({'threads': T, 'itk_check': itk_check,
+                       'runs': [[[list(k), v] for k, v in r.items()] for r in runs]}, fh)
+    report(Figures(runs), T, itk_check)
+    return 0
+
+
+def report(f, T, itk_check):
+    print('%d run%s; load average (1 minute) after each: %s' % (
+        len(f.runs), 's' if len(f.runs) > 1 else '',
+        ', '.join('%.1f' % v for v in f.values(('load',)))))
+    print()
     print_tables(f, T, itk_check)
     print_bounds(f, T)
     print_targets('targets, every thread (%d here)' % T,
-                  [targets(r, T) for r in runs], targets(f, T))
-    print_targets('targets, one thread', [single_thread_targets(r) for r in runs],
+                  [targets(r, T) for r in f.runs], targets(f, T))
+    print_targets('targets, one thread', [single_thread_targets(r) for r in f.runs],
                   single_thread_targets(f))
-    return 0
 
 
 if __name__ == '__main__':
