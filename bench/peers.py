@@ -18,7 +18,9 @@ One run measures, on the same sizes, angles and centres:
              and split over every thread: the memory floor
 and prints the tables with the ratios we aim for, each marked met or missed.
 With --runs N it makes N runs one after the other and prints every figure as
-the median over the runs with its spread (lowest to highest).
+the median over the runs, with its spread (highest over lowest) and each
+target's lowest and highest ratio in any one run. --save writes the runs'
+figures to a file; --load prints the tables of saved runs again.
 
 Every peer writes into an output allocated once, before its timing, as
 zelrot's callers do. 2-D is turned by 30 degrees, 3-D by the z-x-z angles
@@ -28,6 +30,7 @@ untimed call (SciPy on 8192^2 and larger: one call).
 
 Usage (Debian's /usr/bin/python3 with python3-numpy, -scipy, -opencv):
   bench/peers.py --build build-bench [--runs 3] [--octave build-bench/octave]
+  bench/peers.py --build build-bench --load runs.json [more.json ...]
 By default SciPy skips the largest volume (512^3, tens of seconds a call);
 --all-peers times it there too.
 """
