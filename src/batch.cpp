@@ -9,9 +9,9 @@
 // band computes exactly the samples of the whole call (the *_turn_band
 // forms), so how the work is cut never changes a bit.
 //
-// The threads are POSIX threads, started and joined here on every call: no
-// pool outlives the call, so nothing is left running when the module is
-// unloaded. Starting and joining a thread costs some tens of microseconds,
+// The threads are POSIX threads (Windows threads on Windows), started and
+// joined here on every call: no pool outlives the call, so nothing is left
+// running when the module is unloaded. Starting and joining a thread costs some tens of microseconds,
 // which is why a thread is only started for a fair share of work
 // (min_samples_per_thread). The C++ thread library is not used: it would tie
 // the module to the version of the C++ runtime it was built with, and MATLAB
@@ -36,6 +36,7 @@
 
 #if defined(_WIN32)
 #define ZELROT_BATCH_THREADS 0
+#include <windows.h>
 #else
 #define ZELROT_BATCH_THREADS 1
 #include <pthread.h>
@@ -124,6 +125,11 @@ extern "C" void *worker(void *batch) {
   work(*static_cast<Batch *>(batch));
   return nullptr;
 }
+#else
+DWORD WINAPI worker(LPVOID batch) {
+  work(*static_cast<Batch *>(batch));
+  return 0;
+}
 #endif
 
 void run(Batch &w, int threads) {
@@ -151,7 +157,18 @@ void run(Batch &w, int threads) {
   work(w);
   for (int i = 0; i < count; ++i) pthread_join(started[i], nullptr);
 #else
+  // Windows threads, started and waited for in the same way.
+  HANDLE started[max_threads];
+  int count = 0;
+  for (; count < t - 1; ++count) {
+    started[count] = CreateThread(nullptr, 0, worker, &w, 0, nullptr);
+    if (started[count] == nullptr) break;
+  }
   work(w);
+  for (int i = 0; i < count; ++i) {
+    WaitForSingleObject(started[i], INFINITE);
+    CloseHandle(started[i]);
+  }
 #endif
 }
 

@@ -1,6 +1,7 @@
 // The individual forms behind rot2d and rot3d, for the tests and the
 // benchmarks that need to run one particular form. The module itself only
-// calls rot2d and rot3d (rotation.h), which pick a form on every call.
+// calls rot2d and rot3d (rotation.h), which run the fastest form this
+// processor has (asked once per process).
 // The forms of the other platforms are in rotation_forms.h.
 #ifndef ZELROT_ROTATION_FAST_H
 #define ZELROT_ROTATION_FAST_H

@@ -2,7 +2,7 @@
 // to double, its double-precision sine and cosine (which the compiler turns
 // into the platform's combined routine, __sincos_stret), each rounded to
 // single. Everything after the sines and cosines is the 64-bit Linux
-// arithmetic, reference or AVX2, chosen on every call.
+// arithmetic, reference or AVX2, chosen once per process.
 #include <cmath>
 
 #include "rotation_common.h"
