@@ -16,9 +16,13 @@ scripts/install-deps.sh --bench
 
 jobs="${BENCH_JOBS:-$(nproc)}"
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZELROT_BENCH=ON
-cmake --build build-bench -j "$jobs" --target zelrot_bench zelrot_threads zelrot_itk
+cmake --build build-bench -j "$jobs" --target zelrot_bench zelrot_threads zelrot_itk \
+  zelrot_call_cost
 
 rm -rf build-bench/octave
 octave-cli --no-gui --norc --eval "build_zelrot('build-bench/octave')"
+echo
+# The time per call on small arrays beside that of one CPUID.
+build-bench/bench/zelrot_call_cost
 echo
 /usr/bin/python3 bench/peers.py --build build-bench --octave build-bench/octave "$@"
