@@ -11,12 +11,16 @@
 // Every turn is about the middle, (n - 1) / 2 on every axis, as in the other
 // benchmarks. Each line printed is one JSON object, for bench/peers.py.
 //
-// How close: ITK interpolates in double precision and steps along each output
-// row between the row's two end points, where zelrot rounds every operation to
-// single precision; on the interior samples (those whose source lies at least
-// one sample inside the input on every axis, where the two libraries' edge
-// rules do not enter) the results agree to a few units in the last place of
-// the samples. zelrot's 3-D relative coordinates are whole numbers (x - c
+// How close: ITK takes its sines and interpolates in double precision and
+// steps along each output row between the row's two end points, where zelrot
+// rounds every operation to single precision. The check compares the interior
+// samples (those whose source lies at least one sample inside the input on
+// every axis, where the two libraries' edge rules do not enter), once with
+// the matrix from double-precision sines and once from zelrot's own
+// single-precision ones. The largest difference is about one unit in the
+// last place of a single-precision source coordinate (6.1e-5 below 1024,
+// 1.5e-5 below 128) times the step between neighbouring samples: zelrot
+// rounds each source position to single precision, ITK does not. zelrot's 3-D relative coordinates are whole numbers (x - c
 // truncated), so at a centre with a fraction its 3-D mapping is not one
 // affine map; the 3-D check uses a whole-number centre.
 #include <itkAffineTransform.h>
@@ -34,6 +38,7 @@
 #include <vector>
 
 #include "rotation.h"
+#include "rotation_common.h"
 #include "timing.h"
 
 namespace {
@@ -82,6 +87,28 @@ Matrix<3> matrix_3d(double phi, double psi, double theta) {
   };
   const Matrix<3> turn = rz(psi) * rx(theta) * rz(phi);
   return Matrix<3>(turn.GetTranspose());
+}
+
+// The same matrices from zelrot's own single-precision sines and cosines
+// (the 2-D call's trig_sincos; the 3-D call's angle_sincos and coefficients),
+// widened to double: what is left between the two results is then the
+// rounding of the interpolation alone.
+Matrix<2> matrix_2d_ours(float phi) {
+  float s, c;
+  trig_sincos(phi, &s, &c);
+  Matrix<2> m;
+  m(0, 0) = c, m(0, 1) = s;
+  m(1, 0) = -s, m(1, 1) = c;
+  return m;
+}
+
+Matrix<3> matrix_3d_ours(float phi, float psi, float theta) {
+  const Rot3dCoefficients k = rot3d_coefficients(rot3d_sines(phi, psi, theta, angle_sincos));
+  Matrix<3> m;
+  m(0, 0) = k.m11, m(0, 1) = k.m12, m(0, 2) = k.m13;
+  m(1, 0) = k.m21, m(1, 1) = k.m22, m(1, 2) = k.m23;
+  m(2, 0) = k.m31, m(2, 1) = k.m32, m(2, 2) = k.m33;
+  return m;
 }
 
 // An ITK image over an array we own (ITK neither copies nor frees it).
@@ -222,6 +249,8 @@ int main(int argc, char **argv) {
     int bad = check_one<2>(1024, 511.5, matrix_2d(30), "2-D 30 deg, centre (n - 1) / 2");
     bad |= check_one<3>(128, 64.0, matrix_3d(30, 20, 40), "3-D (30, 20, 40) deg, centre n / 2");
     bad |= check_one<3>(129, 64.0, matrix_3d(30, 20, 40), "3-D (30, 20, 40) deg, centre (n - 1) / 2");
+    bad |= check_one<2>(1024, 511.5, matrix_2d_ours(30), "2-D as above, zelrot's sines");
+    bad |= check_one<3>(128, 64.0, matrix_3d_ours(30, 20, 40), "3-D centre n / 2, zelrot's sines");
     return bad;
   }
   if (argc == 5 && std::strcmp(argv[1], "time") == 0) {
