@@ -1,25 +1,32 @@
 #!/usr/bin/env bash
-# Benchmarks: installs what is missing (Google Benchmark, Debian's Python with
-# NumPy, SciPy and OpenCV), builds with the benchmarks in build-bench/, runs
-# them, and prints the side-by-side table with the other libraries.
+# Benchmarks: installs what is missing (Google Benchmark, ITK, Debian's Python
+# with NumPy, SciPy and OpenCV), builds the benchmarks in build-bench/ and the
+# Octave module in build-bench/octave/ (with build_zelrot), runs them all and
+# prints the tables: zelrot on one and on every thread beside OpenCV, ITK,
+# SciPy and a copy, with the ratios we aim for.
 #
-#   scripts/bench.sh                 everything (peers skip 512^3)
-#   scripts/bench.sh --all-peers     the peers on 512^3 too (slow)
+#   scripts/bench.sh                 one run (a few minutes)
+#   scripts/bench.sh --runs 3        three runs: medians and their spread
+#   scripts/bench.sh --all-peers     SciPy on 512^3 too (tens of seconds a call)
+#
+# BENCH_JOBS sets the build's parallel jobs (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --bench
 
+jobs="${BENCH_JOBS:-$(nproc)}"
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZELROT_BENCH=ON
-cmake --build build-bench -j "$(nproc)" --target zelrot_bench
+cmake --build build-bench -j "$jobs" --target zelrot_bench zelrot_threads zelrot_itk \
+  zelrot_call_cost
 
-results=build-bench/bench-results.json
-# Three repetitions of each benchmark; the table takes their median.
-build-bench/bench/zelrot_bench --benchmark_repetitions=3 --benchmark_out="$results" \
-  --benchmark_out_format=json
+rm -rf build-bench/octave
+octave-cli --no-gui --norc --eval "build_zelrot('build-bench/octave')"
 echo
-/usr/bin/python3 bench/peers.py --results "$results" "$@"
+# The time per call on small arrays beside that of one CPUID.
+build-bench/bench/zelrot_call_cost
+echo
+/usr/bin/python3 bench/peers.py --build build-bench --octave build-bench/octave "$@"
 
 # zelrot_rotate's fixed cost over the raw call, in Octave (bench/rotate_overhead.m).
 echo
-octave-cli --norc --quiet --no-history --eval "build_zelrot('build-bench/octave-module');"
-octave-cli --norc --quiet --no-history --path build-bench/octave-module --path bench --eval rotate_overhead
+octave-cli --norc --quiet --no-history --path build-bench/octave --path bench --eval rotate_overhead
