@@ -39,6 +39,7 @@ add_custom_command(
           ${zelrot_src}/rotation.cpp ${zelrot_src}/sincos_correctly_rounded.cpp
           -o ${zelrot_reference_samples}
   DEPENDS ${zelrot_samples} ${CMAKE_SOURCE_DIR}/tests/samples/sample_cases.h
+          ${CMAKE_SOURCE_DIR}/tests/kernels/sample_bits.h
           ${zelrot_src}/rotation.cpp ${zelrot_src}/sincos_correctly_rounded.cpp
           ${zelrot_src}/rotation_forms.h ${zelrot_src}/rotation_common.h
           ${zelrot_src}/rotation_table.h

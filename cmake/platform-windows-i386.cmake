@@ -152,7 +152,7 @@ if(NOT CMAKE_HOST_WIN32)
             ${CMAKE_CURRENT_SOURCE_DIR}/tests/linux32/samples_main.cpp
             ${zelrot_src}/rotation_windows32.cpp -o ${zelrot_emulation}
     DEPENDS tests/linux32/samples_main.cpp tests/samples/sample_cases.h
-            tests/kernels/x87_control.h
+            tests/kernels/sample_bits.h tests/kernels/x87_control.h
             ${zelrot_src}/rotation_windows32.cpp ${zelrot_src}/rotation_x87.h
             ${zelrot_src}/rotation_table.h ${zelrot_src}/rotation_forms.h
             ${zelrot_src}/rotation_common.h

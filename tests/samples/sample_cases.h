@@ -10,11 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "../kernels/sample_bits.h"
 #ifdef ZELROT_MODULE_PATH
 #include "mexhost.h"
 #endif
@@ -25,17 +25,8 @@ using std::int32_t;
 using std::uint32_t;
 using std::uint64_t;
 
-inline float from_bits(uint32_t b) {
-  float v;
-  std::memcpy(&v, &b, sizeof v);
-  return v;
-}
-
-inline uint32_t bits(float v) {
-  uint32_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
+using support::bits;
+using support::from_bits;
 
 const float nan = std::numeric_limits<float>::quiet_NaN();
 const float inf = std::numeric_limits<float>::infinity();
