@@ -15,15 +15,14 @@ void angle_sincos(float angle, float *sine, float *cosine) {
 
 void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
            float phi, char interp, float cx, float cy) {
-  rot2d_sines_then_turn<trig_sincos, linux64::rot2d_turn_reference>(input_image, output_image, nx,
-                                                                    ny, phi, interp, cx, cy);
+  linux64::rot2d_reference(input_image, output_image, nx, ny, phi, interp, cx, cy);
 }
 
 void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
            std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx, float cy,
            float cz) {
-  rot3d_sines_then_turn<angle_sincos, linux64::rot3d_turn_reference>(
-      input_image, output_image, nx, ny, nz, phi, psi, theta, interp, cx, cy, cz);
+  linux64::rot3d_reference(input_image, output_image, nx, ny, nz, phi, psi, theta, interp, cx, cy,
+                           cz);
 }
 
 }  // namespace linux_arm64
