@@ -1,6 +1,6 @@
 // Pieces of the 64-bit arithmetic that several forms share (the reference,
-// the AVX2 forms, and the macOS, Windows and ARM forms built on their turns),
-// so that each is defined in one place.
+// the AVX2 forms, and the macOS, 64-bit Windows and Apple Silicon forms built
+// on their turns), so that each is defined in one place.
 #ifndef ZELROT_ROTATION_COMMON_H
 #define ZELROT_ROTATION_COMMON_H
 
