@@ -38,7 +38,9 @@ add_custom_command(
   COMMAND ${ZELROT_HOST_CXX} -std=c++17 -O2 -ffp-contract=off -I${zelrot_src} ${zelrot_samples}
           ${zelrot_src}/rotation.cpp ${zelrot_src}/sincos_correctly_rounded.cpp
           -o ${zelrot_reference_samples}
-  DEPENDS ${zelrot_samples} ${zelrot_src}/rotation.cpp ${zelrot_src}/sincos_correctly_rounded.cpp
+  DEPENDS ${zelrot_samples} ${CMAKE_SOURCE_DIR}/tests/samples/sample_cases.h
+          ${CMAKE_SOURCE_DIR}/tests/kernels/sample_bits.h
+          ${zelrot_src}/rotation.cpp ${zelrot_src}/sincos_correctly_rounded.cpp
           ${zelrot_src}/rotation_forms.h ${zelrot_src}/rotation_common.h
           ${zelrot_src}/rotation_table.h
   COMMENT "Building the x86-64 reference samples"

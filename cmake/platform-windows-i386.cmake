@@ -151,7 +151,8 @@ if(NOT CMAKE_HOST_WIN32)
             -I${zelrot_src} -I${CMAKE_CURRENT_SOURCE_DIR}/tests/kernels
             ${CMAKE_CURRENT_SOURCE_DIR}/tests/linux32/samples_main.cpp
             ${zelrot_src}/rotation_windows32.cpp -o ${zelrot_emulation}
-    DEPENDS tests/linux32/samples_main.cpp tests/kernels/x87_control.h
+    DEPENDS tests/linux32/samples_main.cpp tests/samples/sample_cases.h
+            tests/kernels/sample_bits.h tests/kernels/x87_control.h
             ${zelrot_src}/rotation_windows32.cpp ${zelrot_src}/rotation_x87.h
             ${zelrot_src}/rotation_table.h ${zelrot_src}/rotation_forms.h
             ${zelrot_src}/rotation_common.h

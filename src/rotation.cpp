@@ -129,10 +129,8 @@ void angle_sincos(float angle, float *sine, float *cosine) {
 
 void rot2d_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
                      std::ptrdiff_t ny, float phi, char interp, float cx, float cy) {
-  float sin_phi;
-  float cos_phi;
-  trig_sincos(phi, &sin_phi, &cos_phi);
-  rot2d_turn_reference(input_image, output_image, nx, ny, sin_phi, cos_phi, interp, cx, cy);
+  rot2d_sines_then_turn<trig_sincos, rot2d_turn_reference>(input_image, output_image, nx, ny, phi,
+                                                           interp, cx, cy);
 }
 
 void rot2d_turn_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
@@ -170,8 +168,8 @@ void rot2d_turn_band_reference(const float *input_image, float *output_image, st
 void rot3d_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
                      std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi, float theta,
                      char interp, float cx, float cy, float cz) {
-  const Rot3dSines sines = rot3d_sines(phi, psi, theta, angle_sincos);
-  rot3d_turn_reference(input_image, output_image, nx, ny, nz, sines, interp, cx, cy, cz);
+  rot3d_sines_then_turn<angle_sincos, rot3d_turn_reference>(input_image, output_image, nx, ny, nz,
+                                                            phi, psi, theta, interp, cx, cy, cz);
 }
 
 void rot3d_turn_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,

@@ -1,5 +1,6 @@
 // Pieces of the 64-bit arithmetic that several forms share (the reference,
-// the AVX2 forms and the macOS form), so that each is defined in one place.
+// the AVX2 forms, and the macOS, 64-bit Windows and Apple Silicon forms built
+// on their turns), so that each is defined in one place.
 #ifndef ZELROT_ROTATION_COMMON_H
 #define ZELROT_ROTATION_COMMON_H
 
@@ -28,6 +29,30 @@ inline Rot3dSines rot3d_sines(float phi, float psi, float theta,
   angle_sincos(psi, &s.sin_psi, &s.cos_psi);
   angle_sincos(theta, &s.sin_theta, &s.cos_theta);
   return s;
+}
+
+// A form's whole kernels: its first step, then a turn. rot2d takes the sine
+// and cosine of phi from the form's own routine (form_sincos), rot3d those of
+// its three angles (rot3d_sines); then comes the given turn, over the whole
+// array or, with the band's first and end row appended to the call, over
+// that band of rows.
+template <void (*form_sincos)(float, float *, float *), auto turn, typename... BandRows>
+inline void rot2d_sines_then_turn(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                                  std::ptrdiff_t ny, float phi, char interp, float cx, float cy,
+                                  BandRows... band_rows) {
+  float sin_phi;
+  float cos_phi;
+  form_sincos(phi, &sin_phi, &cos_phi);
+  turn(input_image, output_image, nx, ny, sin_phi, cos_phi, interp, cx, cy, band_rows...);
+}
+
+template <void (*form_sincos)(float, float *, float *), auto turn, typename... BandRows>
+inline void rot3d_sines_then_turn(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                                  std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi,
+                                  float theta, char interp, float cx, float cy, float cz,
+                                  BandRows... band_rows) {
+  const Rot3dSines sines = rot3d_sines(phi, psi, theta, form_sincos);
+  turn(input_image, output_image, nx, ny, nz, sines, interp, cx, cy, cz, band_rows...);
 }
 
 // The output-to-input mapping: the transpose of Rz(psi) * Rx(theta) * Rz(phi).

@@ -928,10 +928,8 @@ inline ZELROT_AVX2 void rot3d_blocks_ylanes(const float *input_image, float *out
 
 void rot2d_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
                 std::ptrdiff_t ny, float phi, char interp, float cx, float cy) {
-  float sin_phi;
-  float cos_phi;
-  trig_sincos(phi, &sin_phi, &cos_phi);
-  rot2d_turn_avx2(input_image, output_image, nx, ny, sin_phi, cos_phi, interp, cx, cy);
+  rot2d_sines_then_turn<trig_sincos, rot2d_turn_avx2>(input_image, output_image, nx, ny, phi,
+                                                      interp, cx, cy);
 }
 
 void rot2d_turn_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
@@ -982,8 +980,8 @@ ZELROT_AVX2 void rot2d_turn_band_avx2(const float *input_image, float *output_im
 void rot3d_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
                 std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi, float theta,
                 char interp, float cx, float cy, float cz) {
-  const Rot3dSines sines = rot3d_sines(phi, psi, theta, angle_sincos);
-  rot3d_turn_avx2(input_image, output_image, nx, ny, nz, sines, interp, cx, cy, cz);
+  rot3d_sines_then_turn<angle_sincos, rot3d_turn_avx2>(input_image, output_image, nx, ny, nz, phi,
+                                                       psi, theta, interp, cx, cy, cz);
 }
 
 void rot3d_turn_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
@@ -1128,37 +1126,31 @@ void rot3d_turn_band(const float *input_image, float *output_image, std::ptrdiff
 
 void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
            float phi, char interp, float cx, float cy) {
-  float sin_phi;
-  float cos_phi;
-  trig_sincos(phi, &sin_phi, &cos_phi);
-  rot2d_turn(input_image, output_image, nx, ny, sin_phi, cos_phi, interp, cx, cy);
+  rot2d_sines_then_turn<trig_sincos, rot2d_turn>(input_image, output_image, nx, ny, phi, interp, cx,
+                                                 cy);
 }
 
 void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
            std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx, float cy,
            float cz) {
-  const Rot3dSines sines = rot3d_sines(phi, psi, theta, angle_sincos);
-  rot3d_turn(input_image, output_image, nx, ny, nz, sines, interp, cx, cy, cz);
+  rot3d_sines_then_turn<angle_sincos, rot3d_turn>(input_image, output_image, nx, ny, nz, phi, psi,
+                                                  theta, interp, cx, cy, cz);
 }
-
 
 void rot2d_band(const float *input_image, float *output_image, std::ptrdiff_t nx,
                 std::ptrdiff_t ny, float phi, char interp, float cx, float cy,
                 std::ptrdiff_t row_begin, std::ptrdiff_t row_end) {
-  float sin_phi;
-  float cos_phi;
-  trig_sincos(phi, &sin_phi, &cos_phi);
-  linux64::rot2d_turn_band(input_image, output_image, nx, ny, sin_phi, cos_phi, interp, cx, cy,
-                           row_begin, row_end);
+  rot2d_sines_then_turn<trig_sincos, rot2d_turn_band>(input_image, output_image, nx, ny, phi,
+                                                      interp, cx, cy, row_begin, row_end);
 }
 
 void rot3d_band(const float *input_image, float *output_image, std::ptrdiff_t nx,
                 std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi, float theta,
                 char interp, float cx, float cy, float cz, std::ptrdiff_t row_begin,
                 std::ptrdiff_t row_end) {
-  const Rot3dSines sines = rot3d_sines(phi, psi, theta, angle_sincos);
-  linux64::rot3d_turn_band(input_image, output_image, nx, ny, nz, sines, interp, cx, cy, cz,
-                           row_begin, row_end);
+  rot3d_sines_then_turn<angle_sincos, rot3d_turn_band>(input_image, output_image, nx, ny, nz, phi,
+                                                       psi, theta, interp, cx, cy, cz, row_begin,
+                                                       row_end);
 }
 
 }  // namespace linux64

@@ -20,17 +20,15 @@ void angle_sincos(float angle, float *sine, float *cosine) {
 
 void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
            float phi, char interp, float cx, float cy) {
-  float sin_phi;
-  float cos_phi;
-  trig_sincos(phi, &sin_phi, &cos_phi);
-  linux64::rot2d_turn(input_image, output_image, nx, ny, sin_phi, cos_phi, interp, cx, cy);
+  rot2d_sines_then_turn<trig_sincos, linux64::rot2d_turn>(input_image, output_image, nx, ny, phi,
+                                                          interp, cx, cy);
 }
 
 void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
            std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx, float cy,
            float cz) {
-  const Rot3dSines sines = rot3d_sines(phi, psi, theta, angle_sincos);
-  linux64::rot3d_turn(input_image, output_image, nx, ny, nz, sines, interp, cx, cy, cz);
+  rot3d_sines_then_turn<angle_sincos, linux64::rot3d_turn>(input_image, output_image, nx, ny, nz,
+                                                           phi, psi, theta, interp, cx, cy, cz);
 }
 
 }  // namespace windows64

@@ -33,6 +33,33 @@ bool run_until_error(mexhost::Gateway gateway, int nlhs, mxArray *plhs[], int nr
   return true;
 }
 
+// The call under way, for an operation that raises its error; raised outside
+// any call, the text is printed and the process ends.
+CallState *raising_call(const char *operation, const char *text) {
+  CallState *const state = current_call;
+  if (state == nullptr) {
+    std::fprintf(stderr, "%s outside a call: %s\n", operation, text ? text : "");
+    std::abort();
+  }
+  return state;
+}
+
+// Sets text to what printf writes for format and args (empty for nothing or
+// an encoding error) and returns vsnprintf's count.
+int format_text(std::string &text, const char *format, va_list args) {
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  text.clear();
+  if (length > 0) {
+    text.assign(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, again);
+    text.pop_back();
+  }
+  va_end(again);
+  return length;
+}
+
 }  // namespace
 
 namespace mexhost {
@@ -62,39 +89,22 @@ CallResult call_gateway(Gateway gateway, int nlhs, mxArray *plhs[], int nrhs,
 extern "C" {
 
 void mexErrMsgTxt(const char *message) {
-  CallState *const state = current_call;
-  if (state == nullptr) {
-    std::fprintf(stderr, "mexErrMsgTxt outside a call: %s\n", message ? message : "");
-    std::abort();
-  }
+  CallState *const state = raising_call("mexErrMsgTxt", message);
   state->result.error = true;
   state->result.message = message ? message : "";
   std::longjmp(state->error_exit, 1);
 }
 
 void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...) {
-  CallState *const state = current_call;
-  if (state == nullptr) {
-    std::fprintf(stderr, "mexErrMsgIdAndTxt outside a call: %s\n", format ? format : "");
-    std::abort();
-  }
+  CallState *const state = raising_call("mexErrMsgIdAndTxt", format);
   state->result.error = true;
   state->result.identifier = identifier ? identifier : "";
   state->result.message.clear();
   if (format != nullptr) {
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
+    format_text(state->result.message, format, args);
     va_end(args);
-    if (length > 0) {
-      std::string &text = state->result.message;
-      text.assign(static_cast<std::size_t>(length) + 1, '\0');
-      std::vsnprintf(text.data(), text.size(), format, again);
-      text.pop_back();
-    }
-    va_end(again);
   }
   // The text lives in the call's result: nothing in this frame needs a
   // destructor when the longjmp leaves it.
@@ -104,20 +114,15 @@ void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...) {
 int mexPrintf(const char *format, ...) {
   va_list args;
   va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int length = std::vsnprintf(nullptr, 0, format, args);
+  std::string text;
+  const int length = format_text(text, format, args);
   va_end(args);
   if (length > 0) {
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, again);
-    text.pop_back();
     if (current_call != nullptr)
       current_call->result.printed += text;
     else
       std::fputs(text.c_str(), stdout);
   }
-  va_end(again);
   return length;
 }
 

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "elf_file.h"
 #endif
 #include "mexhost.h"
+#include "random_single.h"
 #include "rotation.h"
 
 namespace {
@@ -29,14 +29,6 @@ using mexhost::ClassId;
 const mexhost::Module &module() {
   static const mexhost::Module loaded(ZELROT_BATCH_MODULE_PATH);
   return loaded;
-}
-
-Array random_single(const std::vector<int> &dims, unsigned seed) {
-  Array a(ClassId::Single, dims);
-  std::mt19937 engine(seed);
-  std::uniform_real_distribution<float> value(-100.0f, 100.0f);
-  for (std::size_t i = 0; i < a.size(); ++i) a.data<float>()[i] = value(engine);
-  return a;
 }
 
 Array singles(const std::vector<int> &dims, const std::vector<float> &values) {

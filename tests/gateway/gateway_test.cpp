@@ -8,12 +8,12 @@
 #include <cstring>
 #include <functional>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "messages.h"
 #include "mexhost.h"
+#include "random_single.h"
 #include "rotation.h"
 
 namespace {
@@ -36,16 +36,8 @@ mexhost::CallResult call_module(int nlhs, mxArray *plhs[], int nrhs, const mxArr
   return result;
 }
 
-// Arrays with recognisable contents: samples drawn from a fixed seed, and a
-// byte pattern that no rotation produces.
-Array random_single(const std::vector<int> &dims, unsigned seed) {
-  Array a(ClassId::Single, dims);
-  std::mt19937 engine(seed);
-  std::uniform_real_distribution<float> value(-100.0f, 100.0f);
-  for (std::size_t i = 0; i < a.size(); ++i) a.data<float>()[i] = value(engine);
-  return a;
-}
-
+// Arrays with recognisable contents: samples drawn from a fixed seed
+// (random_single.h), and a byte pattern that no rotation produces.
 Array sentinel(ClassId cls, const std::vector<int> &dims, bool complex = false) {
   Array a(cls, dims, complex);
   auto *bytes = a.data<unsigned char>();

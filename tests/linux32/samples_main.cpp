@@ -17,41 +17,28 @@
 // the 64-bit tests check: linux32::, or windows32:: with ZELROT_WINDOWS32. The
 // emulation takes the module's shape rule: a trailing size of 1 beyond the
 // second makes an image. The cases are made with integer and exact float
-// operations only (every rounding a store), so every build makes the same ones.
+// operations only (every rounding a store), so every build makes the same ones;
+// the fixed set and the generator are those of tests/samples/sample_cases.h.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <memory>
-#include <string>
 #include <vector>
 
+#include "../samples/sample_cases.h"
 #include "x87_control.h"
-#ifdef ZELROT_MODULE_PATH
-#include "mexhost.h"
-#else
+#ifndef ZELROT_MODULE_PATH
 #include "rotation_forms.h"
 #endif
 
 namespace {
 
-using std::int32_t;
-using std::uint32_t;
-using std::uint64_t;
-
-float from_bits(uint32_t b) {
-  float v;
-  std::memcpy(&v, &b, sizeof v);
-  return v;
-}
-
-uint32_t bits(float v) {
-  uint32_t b;
-  std::memcpy(&b, &v, sizeof b);
-  return b;
-}
+using namespace sample_cases;
+// nan and inf here are the floats of sample_cases.h, not the C library's.
+using sample_cases::inf;
+using sample_cases::nan;
 
 // Rounded to single by a store, also in x87 code.
 float single(double v) {
@@ -59,71 +46,10 @@ float single(double v) {
   return stored;
 }
 
-const float nan = std::numeric_limits<float>::quiet_NaN();
-const float inf = std::numeric_limits<float>::infinity();
-
-class Cases {
+// The generator with the extreme classes.
+class ExtremeCases : public Cases {
  public:
-  explicit Cases(uint64_t seed = 0x9e3779b97f4a7c15ull) : state_(seed) {}
-  uint64_t next() {
-    state_ ^= state_ << 13;
-    state_ ^= state_ >> 7;
-    state_ ^= state_ << 17;
-    return state_;
-  }
-  int32_t integer(int32_t lo, int32_t hi) {
-    return lo + static_cast<int32_t>(next() % static_cast<uint64_t>(hi - lo + 1));
-  }
-  bool one_in(int n) { return next() % static_cast<uint64_t>(n) == 0; }
-  template <typename T, std::size_t N>
-  T pick(const T (&choices)[N]) {
-    return choices[next() % N];
-  }
-  // Uniform in [0, 1) with 23 random bits: exact.
-  float unit() { return from_bits(0x3f800000u | static_cast<uint32_t>(next() >> 41)) - 1.0f; }
-  // [-8, 8), exact.
-  float sample() {
-    if (next() % 50 == 0) {
-      const float specials[] = {nan, inf, -inf, 0.0f, -0.0f};
-      return specials[next() % 5];
-    }
-    return unit() * 16.0f - 8.0f;
-  }
-  // k / 1024 for k in [0, 1024): exact.
-  float fraction() { return static_cast<float>(integer(0, 1023)) * 0x1p-10f; }
-  float angle() {
-    const float specials[] = {0.0f,  -0.0f, 30,  45,  60,    90,     120,    180,
-                              270,   330,   360, -90, 450,   37,     75,     1e30f,
-                              -1e30f, 1e-30f, 6e-8f, 0x1.e00002p4f, nan, inf, -inf};
-    if (next() % 5 < 3) return unit() * 1024.0f - 512.0f;  // exact
-    return specials[next() % (sizeof specials / sizeof specials[0])];
-  }
-  float centre(int32_t n) {
-    const float whole = static_cast<float>(integer(-1, n));
-    switch (integer(0, 9)) {
-      case 0:
-      case 1:
-      case 2:
-        return whole;
-      case 3:
-        return whole + 0.5f;
-      case 4:
-      case 5:
-      case 6:
-        return whole + fraction();  // exact
-      case 7:
-        return std::nextafter(whole, next() % 2 == 0 ? inf : -inf);  // just off a whole number
-      case 8:
-        return 0x1.000002p0f;  // 1 + 2^-23
-      default: {
-        const float far[] = {1000.25f, -1000.0f, 1e5f, -3e7f, 1e30f, -1e30f, 3e38f,
-                             nan,      inf,      -inf};
-        return far[next() % 10];
-      }
-    }
-  }
-
-  // --- The extreme classes.
+  using Cases::Cases;
 
   // A centre coordinate near or past 2^24 or 2^31 (where the whole relative
   // coordinate no longer fits a float, or no longer fits 32 bits), of either
@@ -205,20 +131,10 @@ class Cases {
         -1e-45f, 1e-40f, -3e-39f, 1.1754944e-38f, 0.0f,           -0.0f, 0x1.fffffep-127f};
     return one_in(3) ? pick(specials) : sample();
   }
-
- private:
-  uint64_t state_;
-};
-
-struct Case {
-  std::vector<int32_t> dims;  // 2 or 3 sizes
-  float angles[3];
-  float centre[3];
-  std::vector<float> input;
 };
 
 // What the module sees: a trailing size of 1 beyond the second is dropped.
-void finish(Case &c, Cases &random, bool extreme_samples) {
+void finish(Case &c, ExtremeCases &random, bool extreme_samples) {
   if (c.dims.size() == 3 && c.dims[2] == 1) c.dims.pop_back();
   std::size_t n = 1;
   for (int32_t d : c.dims) n *= static_cast<std::size_t>(d);
@@ -226,33 +142,9 @@ void finish(Case &c, Cases &random, bool extreme_samples) {
   for (float &s : c.input) s = extreme_samples ? random.extreme_sample() : random.sample();
 }
 
-#ifdef ZELROT_MODULE_PATH
-
-mexhost::Array singles(const float *values, int n) {
-  mexhost::Array a(mexhost::ClassId::Single, {1, n});
-  for (int i = 0; i < n; ++i) a.data<float>()[i] = values[i];
-  return a;
-}
-
-bool turn(const Case &c, std::vector<float> &out) {
-  static const mexhost::Module module(ZELROT_MODULE_PATH);
-  const std::vector<int> dims(c.dims.begin(), c.dims.end());
-  mexhost::Array in(mexhost::ClassId::Single, dims), result(mexhost::ClassId::Single, dims);
-  for (std::size_t i = 0; i < c.input.size(); ++i) in.data<float>()[i] = c.input[i];
-  const mexhost::Array angles = singles(c.angles, 3), centre = singles(c.centre, 3);
-  const mexhost::Array interp("linear");
-  const mxArray *prhs[] = {in.get(), result.get(), angles.get(), interp.get(), centre.get()};
-  mxArray *plhs[1] = {nullptr};
-  const mexhost::CallResult r = module.call(0, plhs, 5, prhs);
-  if (r.error) {
-    std::fprintf(stderr, "samples: the module raised: %s\n", r.message.c_str());
-    return false;
-  }
-  out.assign(result.data<float>(), result.data<float>() + c.input.size());
-  return true;
-}
-
-#else
+// With ZELROT_MODULE_PATH each case is turned by the module (turn in
+// sample_cases.h); without it, by the module's form.
+#ifndef ZELROT_MODULE_PATH
 
 #ifdef ZELROT_WINDOWS32
 namespace form = windows32;
@@ -274,29 +166,6 @@ bool turn(const Case &c, std::vector<float> &out) {
 
 #endif
 
-std::vector<Case> fixed_cases() {
-  std::vector<Case> cases;
-  Cases random;
-  for (int k = 0; k < 1000; ++k) {
-    Case c;
-    const bool volume = k % 2 == 1;
-    const int32_t max_size = volume ? 12 : 20;
-    for (int d = 0; d < (volume ? 3 : 2); ++d) {
-      // MATLAB drops a trailing size of 1 beyond the second: keep it above 1.
-      c.dims.push_back(random.integer(d == 2 ? 2 : 1, max_size));
-    }
-    for (int a = 0; a < 3; ++a) c.angles[a] = random.angle();
-    if (volume && k % 3 == 0) c.angles[2] = 0.0f;
-    for (int a = 0; a < 3; ++a) c.centre[a] = random.centre(c.dims[a < 2 ? a : (volume ? 2 : 0)]);
-    std::size_t n = 1;
-    for (int32_t d : c.dims) n *= static_cast<std::size_t>(d);
-    c.input.resize(n);
-    for (float &s : c.input) s = random.sample();
-    cases.push_back(c);
-  }
-  return cases;
-}
-
 // --- The extreme classes.
 
 // The exact sine and cosine of a multiple of 90 degrees (of either sign).
@@ -314,7 +183,7 @@ void quarter_turn(float angle, int &sine, int &cosine) {
 // start, the next ones derived from it (rounded to single, which is what far
 // out costs). A cycle whose signs multiply to -1 cannot be far: it keeps
 // centres inside the array.
-void far_centres(Case &c, Cases &random, const int (&m)[3][3]) {
+void far_centres(Case &c, ExtremeCases &random, const int (&m)[3][3]) {
   const int n_axes = static_cast<int>(c.dims.size());
   int from[3], sign[3];  // source axis a takes output axis from[a] with sign[a]
   for (int a = 0; a < n_axes; ++a) {
@@ -362,7 +231,7 @@ int32_t axis_size(const Case &c, int a) {
 
 std::vector<Case> extreme_cases() {
   std::vector<Case> cases;
-  Cases random(0x5eed0018f00dull);
+  ExtremeCases random(0x5eed0018f00dull);
   const float quarter_turns[] = {0, 90, 180, 270};
 
   // Far centres, 3-D: quarter turns by the table, which map axes onto axes.
@@ -479,10 +348,7 @@ int main(int argc, char **argv) {
   std::vector<float> out;
   for (const Case &c : cases) {
     if (!turn(c, out)) return 1;
-    for (int32_t d : c.dims) std::fprintf(file, "%d ", d);
-    for (int a = 0; a < 3; ++a) std::fprintf(file, "%08x ", bits(c.angles[a]));
-    for (int a = 0; a < 3; ++a) std::fprintf(file, "%08x ", bits(c.centre[a]));
-    std::fputc(':', file);
+    write_case_head(file, c);
     for (float v : out) {
       if (std::isnan(v))
         std::fputs(" nan", file);
