@@ -125,6 +125,8 @@ add_custom_command(
   DEPENDS ${zelrot_samples} ${zelrot_src}/rotation.cpp ${zelrot_src}/sincos_correctly_rounded.cpp
           ${zelrot_src}/rotation_forms.h ${zelrot_src}/rotation_common.h
           ${zelrot_src}/rotation_table.h ${zelrot_src}/sincos_correctly_rounded.h
+          ${CMAKE_SOURCE_DIR}/tests/samples/sample_cases.h
+          ${CMAKE_SOURCE_DIR}/tests/kernels/sample_bits.h
   COMMENT "Building the 64-bit Linux reference with the correctly rounded sines"
   VERBATIM)
 add_custom_target(samples_linux64_correctly_rounded ALL DEPENDS ${zelrot_reference_samples})

@@ -146,7 +146,7 @@ void rot3d(const float *input_image, float *output_image, std::int32_t nx, std::
 
 // 64-bit Windows: the 64-bit Linux radian value, its correctly rounded sine
 // and cosine (sincos_correctly_rounded.h), then the 64-bit Linux turns
-// (reference or AVX2, chosen on every call).
+// (reference or AVX2, chosen once per process).
 namespace windows64 {
 void trig_sincos(float angle, float *sine, float *cosine);
 void angle_sincos(float angle, float *sine, float *cosine);

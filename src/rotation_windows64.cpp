@@ -2,7 +2,7 @@
 // radian value is the 64-bit Linux one; its sine and cosine are zelrot's own
 // correctly rounded pair, never the C runtime's (MinGW's sincosf misses hard
 // rounding cases and fails for most radian values from 2^24 on). After them
-// come the 64-bit Linux turns, AVX2 or the reference, chosen on every call.
+// come the 64-bit Linux turns, AVX2 or the reference, chosen once per process.
 #include "rotation_common.h"
 #include "rotation_forms.h"
 #include "rotation_table.h"
