@@ -114,7 +114,8 @@ function out = zelrot_rotate(in, angles, varargin)
   if nargin == 2
     if isnumeric(angles) && isreal(angles)
       s = size(in);
-      if numel(angles) == 1
+      elements = numel(angles);
+      if elements == 1
         out = zeros(s(1), s(2), 'single');
         try
           if isa(in, 'single')
@@ -126,7 +127,7 @@ function out = zelrot_rotate(in, angles, varargin)
           end
         catch
         end
-      elseif numel(angles) == 3 && numel(s) == 3
+      elseif elements == 3 && numel(s) == 3
         out = zeros(s, 'single');
         try
           if isa(in, 'single')
@@ -144,7 +145,8 @@ function out = zelrot_rotate(in, angles, varargin)
     % The same with a centre of the right size.
     center = varargin{1};
     if isnumeric(angles) && isreal(angles) && isnumeric(center) && isreal(center)
-      if numel(angles) == 1
+      elements = numel(angles);
+      if elements == 1
         if numel(center) == 2
           s = size(in);
           out = zeros(s(1), s(2), 'single');
@@ -159,7 +161,7 @@ function out = zelrot_rotate(in, angles, varargin)
           catch
           end
         end
-      elseif numel(angles) == 3 && numel(center) == 3
+      elseif elements == 3 && numel(center) == 3
         s = size(in);
         if numel(s) == 3
           out = zeros(s, 'single');
