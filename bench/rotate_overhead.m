@@ -8,7 +8,11 @@ function rotate_overhead(calls, runs)
 % cost is zelrot_rotate's time minus that of the raw call with a fresh
 % output of its own, zeros(...) and zelrot(...), which is what a caller who
 % keeps each result does; the raw call into one output allocated once is
-% printed too. Needs zelrot and zelrot_rotate on the path:
+% printed too, and so is a function that does nothing but the raw call's
+% work (size, zeros, the default centre, zelrot): what any function wrapped
+% around the raw call costs before it checks anything. Both raw calls take
+% the angles of the class zelrot_rotate gets (double) and convert them, and
+% a centre computed once. Needs zelrot and zelrot_rotate on the path:
 %   octave-cli --path <folder build_zelrot built into> --path bench --eval rotate_overhead
   if nargin < 1
     calls = 20000;
@@ -29,10 +33,16 @@ function rotate_overhead(calls, runs)
     if numel(in) > 4096
       n = max(1, round(calls / 4));
     end
-    variants = {@() raw_once(in, angles, middle, n), ...
-                @() raw_fresh(in, angles, middle, n), ...
+    if numel(middle) == 2
+      bare = @() bare_image(in, double(angles), n);
+    else
+      bare = @() bare_volume(in, double(angles), n);
+    end
+    variants = {@() raw_once(in, double(angles), middle, n), ...
+                @() raw_fresh(in, double(angles), middle, n), ...
                 @() friendly(in, double(angles), n), ...
-                @() friendly_centre(in, double(angles), centre, n)};
+                @() friendly_centre(in, double(angles), centre, n), ...
+                bare};
     times = zeros(runs, numel(variants));
     for r = 1:runs
       for v = 1:numel(variants)
@@ -42,7 +52,8 @@ function rotate_overhead(calls, runs)
     m = median(times);
     fprintf('%s\n', name);
     labels = {'raw call, one output allocated once', 'raw call, fresh output (zeros + zelrot)', ...
-              'zelrot_rotate(in, angles)', 'zelrot_rotate(in, angles, center)'};
+              'zelrot_rotate(in, angles)', 'zelrot_rotate(in, angles, center)', ...
+              'a function doing only the raw call''s work'};
     for v = 1:numel(variants)
       fprintf('  %-42s %8.1f  [%.1f %.1f]\n', labels{v}, m(v), min(times(:, v)), max(times(:, v)));
     end
@@ -52,11 +63,15 @@ function rotate_overhead(calls, runs)
            median(fixed), min(fixed), max(fixed), median(fixed_centre), min(fixed_centre), max(fixed_centre));
     fprintf('  over the raw call into one output: %.1f (default centre), ratio %.2f\n', ...
            m(3) - m(1), m(3) / m(1));
+    bare_cost = times(:, 5) - times(:, 2);
+    fprintf('  of which any function around the raw call costs: %.1f [%.1f %.1f]; the checks: %.1f\n', ...
+           median(bare_cost), min(bare_cost), max(bare_cost), median(fixed - bare_cost));
   end
 end
 
 function t = raw_once(in, angles, centre, n)
   out = zeros(size(in), 'single');
+  angles = single(angles);
   tic;
   for i = 1:n
     zelrot(in, out, angles, 'linear', centre);
@@ -87,4 +102,32 @@ function t = friendly_centre(in, angles, centre, n)
     out = zelrot_rotate(in, angles, centre);
   end
   t = toc;
+end
+
+function t = bare_image(in, angles, n)
+  tic;
+  for i = 1:n
+    out = raw_image(in, angles);
+  end
+  t = toc;
+end
+
+function t = bare_volume(in, angles, n)
+  tic;
+  for i = 1:n
+    out = raw_volume(in, angles);
+  end
+  t = toc;
+end
+
+function out = raw_image(in, angles)
+  s = size(in);
+  out = zeros(s, 'single');
+  zelrot(in, out, single(angles), 'linear', single((s - 1) / 2));
+end
+
+function out = raw_volume(in, angles)
+  s = size(in);
+  out = zeros(s, 'single');
+  zelrot(in, out, single(angles), 'linear', single(floor(s / 2)));
 end

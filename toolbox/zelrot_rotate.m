@@ -105,29 +105,29 @@ function out = zelrot_rotate(in, angles, varargin)
 
   % The common calls, one rotation about the default centre or a given one,
   % come first with as few tests as they need: in a loop over many small
-  % images each builtin call counts. The raw call itself refuses any IN that
-  % is not a real single array (a double one is converted first), and a
-  % refusal here falls through to the checks below, which name what is
-  % wrong.
+  % images each builtin call counts (a few microseconds each in Octave). The
+  % raw call itself refuses any IN that is not a real single array (a
+  % double one is converted first), and an IN with more dimensions than
+  % OUT: an image's OUT has two, so a volume or a 4-D IN given one angle is
+  % refused there. A refusal here falls through to the checks, which name
+  % what is wrong.
   if nargin == 2
-    s = size(in);
-    dims = numel(s);
     if isnumeric(angles) && isreal(angles)
-      if dims == 2
-        if numel(angles) == 1
-          out = zeros(s, 'single');
-          try
-            if isa(in, 'single')
-              zelrot(in, out, single(angles), 'linear', single((s - 1) / 2));
-              return
-            elseif isfloat(in)
-              zelrot(single(in), out, single(angles), 'linear', single((s - 1) / 2));
-              return
-            end
-          catch
+      s = size(in);
+      elements = numel(angles);
+      if elements == 1
+        out = zeros(s(1), s(2), 'single');
+        try
+          if isa(in, 'single')
+            zelrot(in, out, single(angles), 'linear', single((s - 1) / 2));
+            return
+          elseif isfloat(in)
+            zelrot(single(in), out, single(angles), 'linear', single((s - 1) / 2));
+            return
           end
+        catch
         end
-      elseif dims == 3 && numel(angles) == 3
+      elseif elements == 3 && numel(s) == 3
         out = zeros(s, 'single');
         try
           if isa(in, 'single')
@@ -144,12 +144,12 @@ function out = zelrot_rotate(in, angles, varargin)
   elseif nargin == 3
     % The same with a centre of the right size.
     center = varargin{1};
-    s = size(in);
-    dims = numel(s);
     if isnumeric(angles) && isreal(angles) && isnumeric(center) && isreal(center)
-      if dims == 2
-        if numel(angles) == 1 && numel(center) == 2
-          out = zeros(s, 'single');
+      elements = numel(angles);
+      if elements == 1
+        if numel(center) == 2
+          s = size(in);
+          out = zeros(s(1), s(2), 'single');
           try
             if isa(in, 'single')
               zelrot(in, out, single(angles), 'linear', single(center));
@@ -161,17 +161,20 @@ function out = zelrot_rotate(in, angles, varargin)
           catch
           end
         end
-      elseif dims == 3 && numel(angles) == 3 && numel(center) == 3
-        out = zeros(s, 'single');
-        try
-          if isa(in, 'single')
-            zelrot(in, out, single(angles), 'linear', single(center));
-            return
-          elseif isfloat(in)
-            zelrot(single(in), out, single(angles), 'linear', single(center));
-            return
+      elseif elements == 3 && numel(center) == 3
+        s = size(in);
+        if numel(s) == 3
+          out = zeros(s, 'single');
+          try
+            if isa(in, 'single')
+              zelrot(in, out, single(angles), 'linear', single(center));
+              return
+            elseif isfloat(in)
+              zelrot(single(in), out, single(angles), 'linear', single(center));
+              return
+            end
+          catch
           end
-        catch
         end
       end
     end
@@ -460,6 +463,10 @@ end
 %!   assert(size(got), size(vol));
 %!   assert(bits(got), bits(expected), sprintf('volume case %d', i));
 %! end
+%! % A single volume is handed to the raw call as it is.
+%! assert(bits(zelrot_rotate(single(vol), [30 20 40])), bits(raw(single(vol), [30 20 40], [3 3 2])));
+%! assert(bits(zelrot_rotate(single(vol), [17 -8 33], [2.5 1 4])), ...
+%!        bits(raw(single(vol), [17 -8 33], [2.5 1 4])));
 
 %!test
 %! % The input is untouched, and each result is an array of its own: a
@@ -560,6 +567,9 @@ end
 %!          'complex', {ones(4), 30 + 1i}; 'complex', {ones(4), 30, [1 1i]};
 %!          'complex', {ones(4, 4, 4), single([1 2 3i])};
 %!          'dimensions', {ones(2, 2, 2, 2), [0 0 0]};
+%!          'dimensions', {single(ones(2, 2, 2, 2)), 30}; 'dimensions', {single(ones(2, 2, 1, 2)), 30, [1 1]};
+%!          'dimensions', {single(ones(2, 2, 2, 2)), [0 0 0], [1 1 1]};
+%!          'angles', {single(ones(4, 4, 4)), 30}; 'angles', {single(ones(4, 4, 4)), 30, [1 1]};
 %!          'angles', {ones(4, 4, 4), 30}; 'angles', {ones(4), [30 40]};
 %!          'angles', {ones(4), ones(2, 2)}; 'angles', {ones(4, 4, 4), ones(2, 4)};
 %!          'angles', {ones(4), ones(1, 1, 3, 2)}; 'angles', {ones(4), []};
