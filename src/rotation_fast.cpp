@@ -637,9 +637,9 @@ struct Rot3dBox {
 // plain stores. Otherwise the blocks start at x = 0 and every store is plain.
 template <bool Stream>
 inline ZELROT_AVX2 void rot3d_blocks(const float *input_image, float *output_image,
-                                     std::ptrdiff_t nx, std::ptrdiff_t ny, std::ptrdiff_t nz,
-                                     const Rot3dLanes &c, const float m[3][3], float cy,
-                                     float cz, const Rot3dBox &box) {
+                                     std::ptrdiff_t nx, std::ptrdiff_t ny, const Rot3dLanes &c,
+                                     const float m[3][3], float cy, float cz,
+                                     const Rot3dBox &box) {
   // Block `base` covers x from base + lead to base + lead + block_x on each
   // row. Its per-x terms are formed from x = base + lead % 8 on, so that the
   // steps load them on 32-byte boundaries: one set for each lead % 8 that its
@@ -647,7 +647,6 @@ inline ZELROT_AVX2 void rot3d_blocks(const float *input_image, float *output_ima
   constexpr std::ptrdiff_t span = 2 * block_x;
   constexpr std::ptrdiff_t variants = Stream ? 8 : 1;
   const __m256i lanes = lane_numbers();
-  (void)nz;
   for (std::ptrdiff_t z0 = box.z_begin - box.z_begin % block_z; z0 < box.z_end; z0 += block_z) {
     const std::ptrdiff_t zs = z0 > box.z_begin ? z0 : box.z_begin;
     const std::ptrdiff_t z1 = z0 + block_z < box.z_end ? z0 + block_z : box.z_end;
@@ -855,10 +854,8 @@ inline ZELROT_AVX2 void rot2d_tiles(const float *input_image, float *output_imag
 // as one value.
 inline ZELROT_AVX2 void rot3d_blocks_ylanes(const float *input_image, float *output_image,
                                             std::ptrdiff_t nx, std::ptrdiff_t ny,
-                                            std::ptrdiff_t nz, const Rot3dLanes &c,
-                                            const float m[3][3], float cx, float cy, float cz,
-                                            const Rot3dBox &box) {
-  (void)nz;
+                                            const Rot3dLanes &c, const float m[3][3], float cx,
+                                            float cy, float cz, const Rot3dBox &box) {
   for (std::ptrdiff_t z0 = box.z_begin - box.z_begin % ylane_block_z; z0 < box.z_end;
        z0 += ylane_block_z) {
     const std::ptrdiff_t zs = z0 > box.z_begin ? z0 : box.z_begin;
@@ -1056,7 +1053,7 @@ ZELROT_AVX2 void rot3d_turn_band_avx2(const float *input_image, float *output_im
   // across more slices than a set holds would evict each other.
   if (std::fabs(m31) >= ylane_min_slope && std::fabs(m32) * 4.0f <= std::fabs(m31) && ny > 1) {
     for (int b = 0; b < box_count; ++b) {
-      rot3d_blocks_ylanes(input_image, output_image, nx, ny, nz, c, m, cx, cy, cz, boxes[b]);
+      rot3d_blocks_ylanes(input_image, output_image, nx, ny, c, m, cx, cy, cz, boxes[b]);
     }
     return;
   }
@@ -1066,12 +1063,12 @@ ZELROT_AVX2 void rot3d_turn_band_avx2(const float *input_image, float *output_im
   // choice is the whole output's, so that every band of it is written alike.
   if (static_cast<std::size_t>(c.samples) * sizeof(float) >= stream_min_bytes) {
     for (int b = 0; b < box_count; ++b) {
-      rot3d_blocks<true>(input_image, output_image, nx, ny, nz, c, m, cy, cz, boxes[b]);
+      rot3d_blocks<true>(input_image, output_image, nx, ny, c, m, cy, cz, boxes[b]);
     }
     _mm_sfence();
   } else {
     for (int b = 0; b < box_count; ++b) {
-      rot3d_blocks<false>(input_image, output_image, nx, ny, nz, c, m, cy, cz, boxes[b]);
+      rot3d_blocks<false>(input_image, output_image, nx, ny, c, m, cy, cz, boxes[b]);
     }
   }
 }
