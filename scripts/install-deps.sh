@@ -60,7 +60,9 @@ if [[ " ${missing[*]} " == *" wine32 "* ]] && ! dpkg --print-foreign-architectur
 fi
 apt-get update -qq
 # Ask apt first what it would do: if the set conflicts with something already
-# installed, name it and stop rather than remove it.
+# installed, name it and stop rather than remove it. -s only simulates (it
+# changes nothing); it runs without --no-remove on purpose, because only then
+# does apt list what it would remove, which the message below names.
 plan=$(apt-get install -s --no-install-recommends "${missing[@]}" 2>&1 || true)
 removals=$(grep '^Remv ' <<<"$plan" | awk '{print $2}' | tr '\n' ' ' || true)
 if [[ -n "$removals" ]]; then
