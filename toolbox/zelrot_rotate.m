@@ -104,80 +104,23 @@ function out = zelrot_rotate(in, angles, varargin)
 %   See also ZELROT, BUILD_ZELROT.
 
   % The common calls, one rotation about the default centre or a given one,
-  % come first with as few tests as they need: in a loop over many small
-  % images each builtin call counts (a few microseconds each in Octave). The
-  % raw call itself refuses any IN that is not a real single array (a
-  % double one is converted first), and an IN with more dimensions than
-  % OUT: an image's OUT has two, so a volume or a 4-D IN given one angle is
-  % refused there. A refusal here falls through to the checks, which name
-  % what is wrong.
-  if nargin == 2
-    if isnumeric(angles) && isreal(angles)
-      s = size(in);
-      elements = numel(angles);
-      if elements == 1
-        out = zeros(s(1), s(2), 'single');
-        try
-          if isa(in, 'single')
-            zelrot(in, out, single(angles), 'linear', single((s - 1) / 2));
-            return
-          elseif isfloat(in)
-            zelrot(single(in), out, single(angles), 'linear', single((s - 1) / 2));
-            return
-          end
-        catch
-        end
-      elseif elements == 3 && numel(s) == 3
-        out = zeros(s, 'single');
-        try
-          if isa(in, 'single')
-            zelrot(in, out, single(angles), 'linear', single(floor(s / 2)));
-            return
-          elseif isfloat(in)
-            zelrot(single(in), out, single(angles), 'linear', single(floor(s / 2)));
-            return
-          end
-        catch
-        end
-      end
-    end
-  elseif nargin == 3
-    % The same with a centre of the right size.
-    center = varargin{1};
-    if isnumeric(angles) && isreal(angles) && isnumeric(center) && isreal(center)
-      elements = numel(angles);
-      if elements == 1
-        if numel(center) == 2
-          s = size(in);
-          out = zeros(s(1), s(2), 'single');
-          try
-            if isa(in, 'single')
-              zelrot(in, out, single(angles), 'linear', single(center));
-              return
-            elseif isfloat(in)
-              zelrot(single(in), out, single(angles), 'linear', single(center));
-              return
-            end
-          catch
-          end
-        end
-      elseif elements == 3 && numel(center) == 3
-        s = size(in);
-        if numel(s) == 3
-          out = zeros(s, 'single');
-          try
-            if isa(in, 'single')
-              zelrot(in, out, single(angles), 'linear', single(center));
-              return
-            elseif isfloat(in)
-              zelrot(single(in), out, single(angles), 'linear', single(center));
-              return
-            end
-          catch
-          end
-        end
-      end
-    end
+  % go first to private/zelrot_rotate_mex, which converts the arguments,
+  % turns IN into OUT in place and says whether it did; it declines every
+  % other call, which then meets the checks below. Where the build has it
+  % compiled, no interpreted step stands between the arguments and the
+  % kernels: in a loop over many small images each step counts (one to a
+  % few microseconds in Octave). Elsewhere (the 32-bit modules) its
+  % interpreted form hands the same calls to the raw call. Any error here
+  % (too few arguments; a refusal by the raw call) falls through to the
+  % checks too, which name what is wrong.
+  try
+    out = zeros(size(in), 'single');
+    done = zelrot_rotate_mex(in, out, angles, varargin{:});
+  catch
+    done = false;
+  end
+  if done
+    return
   end
 
   % Every other call: the arguments in turn, each refusal with a message

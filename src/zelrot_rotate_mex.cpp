@@ -1,0 +1,192 @@
+// The compiled part of zelrot_rotate: its common calls in one step, with no
+// interpreted code between the arguments and the kernels.
+//
+//   done = zelrot_rotate_mex(in, out, angles)
+//   done = zelrot_rotate_mex(in, out, angles, center)
+//
+// One rotation: an image (2-D IN) by one angle, or a volume (3-D IN) by
+// three, about the default centre (CENTER omitted or empty) or a given one
+// of two or three elements. IN, ANGLES and CENTER may each be of any real,
+// full numeric class but the 64-bit integers, and are converted to single
+// as the host's single() converts them (to the nearest single, ties to
+// even). OUT is zelrot_rotate's fresh zeros(size(IN), 'single'), shared
+// with nothing; it is written in place with exactly the samples that the
+// raw call
+//   zelrot(single(IN), OUT, single(ANGLES), 'linear', single(CENTER))
+// writes, by the same kernels, and DONE is 1. (OUT is made by the caller
+// because Octave copies an array that a compiled function creates and
+// returns: for 32 x 32 x 32 samples that copy costs more than the call.)
+//
+// Anything else (other classes, sparse or complex arrays, other counts of
+// angles or centre elements, an image with three angles, an OUT that is not
+// a real single array of IN's size or that shares IN's storage, other
+// argument counts) is declined, never refused: nothing is written, DONE is
+// 0, and zelrot_rotate goes on with its own checks, which name what is
+// wrong. So this function raises nothing of its own; only the host can,
+// when memory for a converted IN runs out.
+//
+// The default centres are zelrot_rotate's: (size - 1) / 2 for an image,
+// floor(size / 2) for a volume, each computed exactly and rounded to single.
+#include <cstddef>
+#include <cstdint>
+
+#include "mex.h"
+#include "rotation.h"
+
+namespace {
+
+// A real, full, numeric array whose class converts to single here as the
+// host's single() does: double, single and the integers of up to 32 bits.
+// (A 64-bit integer above 2^53 could round differently through double.)
+bool convertible(const mxArray *a) {
+  if (mxIsComplex(a) || mxIsSparse(a)) return false;
+  switch (mxGetClassID(a)) {
+    case mxDOUBLE_CLASS:
+    case mxSINGLE_CLASS:
+    case mxINT8_CLASS:
+    case mxUINT8_CLASS:
+    case mxINT16_CLASS:
+    case mxUINT16_CLASS:
+    case mxINT32_CLASS:
+    case mxUINT32_CLASS:
+      return true;
+    default:
+      return false;
+  }
+}
+
+template <typename T>
+void convert_from(const void *data, std::size_t count, float *to) {
+  const T *from = static_cast<const T *>(data);
+  for (std::size_t i = 0; i < count; ++i) to[i] = static_cast<float>(from[i]);
+}
+
+// COUNT elements of A (a convertible array) as single, into TO. Each
+// conversion rounds to the nearest single, ties to even, as single() does.
+void to_single(const mxArray *a, std::size_t count, float *to) {
+  const void *data = mxGetData(a);
+  switch (mxGetClassID(a)) {
+    case mxDOUBLE_CLASS: convert_from<double>(data, count, to); break;
+    case mxSINGLE_CLASS: convert_from<float>(data, count, to); break;
+    case mxINT8_CLASS: convert_from<std::int8_t>(data, count, to); break;
+    case mxUINT8_CLASS: convert_from<std::uint8_t>(data, count, to); break;
+    case mxINT16_CLASS: convert_from<std::int16_t>(data, count, to); break;
+    case mxUINT16_CLASS: convert_from<std::uint16_t>(data, count, to); break;
+    case mxINT32_CLASS: convert_from<std::int32_t>(data, count, to); break;
+    case mxUINT32_CLASS: convert_from<std::uint32_t>(data, count, to); break;
+    default: break;
+  }
+}
+
+mxArray *new_single(mwSize ndims, const mwSize *dims) {
+#if defined(HAVE_OCTAVE)
+  // Octave fills a new array with zeros unless asked not to; every sample
+  // of these is written before anyone reads it.
+  return mxCreateUninitNumericArray(ndims, dims, mxSINGLE_CLASS, mxREAL);
+#else
+  return mxCreateNumericArray(ndims, dims, mxSINGLE_CLASS, mxREAL);
+#endif
+}
+
+mxArray *flag(double value) {
+  const mwSize one[2] = {1, 1};
+  mxArray *a = mxCreateNumericArray(2, one, mxDOUBLE_CLASS, mxREAL);
+  if (a != nullptr) *static_cast<double *>(mxGetData(a)) = value;
+  return a;
+}
+
+// Whether two runs of COUNT floats share any storage.
+bool overlaps(const float *a, const float *b, std::size_t count) {
+  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(a);
+  const std::uintptr_t second = reinterpret_cast<std::uintptr_t>(b);
+  const std::uintptr_t bytes = count * sizeof(float);
+  return first < second + bytes && second < first + bytes;
+}
+
+bool same_shape_single(const mxArray *out, const mxArray *input) {
+  if (!mxIsSingle(out) || mxIsComplex(out) || mxIsSparse(out)) return false;
+  const mwSize ndims = mxGetNumberOfDimensions(input);
+  if (mxGetNumberOfDimensions(out) != ndims) return false;
+  const mwSize *a = mxGetDimensions(out);
+  const mwSize *b = mxGetDimensions(input);
+  for (mwSize i = 0; i < ndims; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+  if (nrhs < 3 || nrhs > 4 || nlhs > 1) {
+    plhs[0] = flag(0.0);
+    return;
+  }
+  const mxArray *input = prhs[0];
+  mxArray *out = const_cast<mxArray *>(prhs[1]);
+  const mxArray *angles = prhs[2];
+  const mxArray *center = nrhs == 4 ? prhs[3] : nullptr;
+  if (center != nullptr && convertible(center) && mxGetNumberOfElements(center) == 0) {
+    center = nullptr;  // [] (real, of a class taken here): the default centre
+  }
+
+  const mwSize ndims = mxGetNumberOfDimensions(input);
+  const bool volume = ndims == 3;
+  const std::size_t angles_needed = volume ? 3 : 1;
+  const std::size_t center_needed = volume ? 3 : 2;
+  if ((ndims != 2 && ndims != 3) || !convertible(input) || !convertible(angles) ||
+      mxGetNumberOfElements(angles) != angles_needed ||
+      (center != nullptr &&
+       (!convertible(center) || mxGetNumberOfElements(center) != center_needed)) ||
+      !same_shape_single(out, input)) {
+    plhs[0] = flag(0.0);
+    return;
+  }
+
+  const mwSize *dims = mxGetDimensions(input);
+  const std::ptrdiff_t nx = static_cast<std::ptrdiff_t>(dims[0]);
+  const std::ptrdiff_t ny = static_cast<std::ptrdiff_t>(dims[1]);
+  const std::ptrdiff_t nz = volume ? static_cast<std::ptrdiff_t>(dims[2]) : 1;
+  float a[3] = {0.0f, 0.0f, 0.0f};
+  float c[3] = {0.0f, 0.0f, 0.0f};
+  to_single(angles, angles_needed, a);
+  if (center != nullptr) {
+    to_single(center, center_needed, c);
+  } else if (volume) {
+    c[0] = static_cast<float>(nx / 2);
+    c[1] = static_cast<float>(ny / 2);
+    c[2] = static_cast<float>(nz / 2);
+  } else {
+    c[0] = static_cast<float>((static_cast<double>(nx) - 1.0) / 2.0);
+    c[1] = static_cast<float>((static_cast<double>(ny) - 1.0) / 2.0);
+  }
+
+  const std::size_t count = mxGetNumberOfElements(input);
+  if (count > 0) {
+    mxArray *converted = nullptr;
+    const float *in_data = nullptr;
+    float *out_data = static_cast<float *>(mxGetData(out));
+    if (mxIsSingle(input)) {
+      in_data = static_cast<const float *>(mxGetData(input));
+      if (overlaps(in_data, out_data, count)) {
+        plhs[0] = flag(0.0);
+        return;
+      }
+    } else {
+      converted = new_single(ndims, dims);
+      if (converted == nullptr) {
+        plhs[0] = flag(0.0);
+        return;
+      }
+      to_single(input, count, static_cast<float *>(mxGetData(converted)));
+      in_data = static_cast<const float *>(mxGetData(converted));
+    }
+    if (volume) {
+      rot3d(in_data, out_data, nx, ny, nz, a[0], a[1], a[2], 'l', c[0], c[1], c[2]);
+    } else {
+      rot2d(in_data, out_data, nx, ny, a[0], 'l', c[0], c[1]);
+    }
+    if (converted != nullptr) mxDestroyArray(converted);
+  }
+  plhs[0] = flag(1.0);
+}
