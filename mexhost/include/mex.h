@@ -57,6 +57,13 @@ size_t mxGetNumberOfElements(const mxArray *array);
 double mxGetScalar(const mxArray *array);
 /* True for an array with an imaginary part; mxGetData gives its real part. */
 bool mxIsComplex(const mxArray *array);
+/* True for a sparse array (the stand-in host makes none). */
+bool mxIsSparse(const mxArray *array);
+/* The array's class. */
+mxClassID mxGetClassID(const mxArray *array);
+/* Releases an array the module made and did not hand back in plhs. A null
+ * pointer is ignored. */
+void mxDestroyArray(mxArray *array);
 #if defined(__i386__)
 /* A new zero-filled numeric array of the given dimensions, owned by the
  * host; null when there is not enough memory. */

@@ -6,8 +6,9 @@
 // dropped, and the element count must fit a 32-bit signed integer. Storage is
 // allocated to its exact size (so a sanitizer sees any read past the end),
 // zero-filled, and null for an empty array. Character arrays hold one byte
-// per character. A complex array keeps its imaginary part in storage of its
-// own beside the real part, which is what mxGetData gives.
+// per character, logical arrays one byte (0 or 1) per element. A complex
+// array keeps its imaginary part in storage of its own beside the real part,
+// which is what mxGetData gives.
 #ifndef ZELROT_MEXHOST_MEXHOST_H
 #define ZELROT_MEXHOST_MEXHOST_H
 
@@ -21,10 +22,16 @@
 
 namespace mexhost {
 
-enum class ClassId { Double, Single, Char, Int32 };
+// The classes of array the stand-in host makes (mxGetClassID gives each its
+// mxClassID); it makes no sparse arrays.
+enum class ClassId {
+  Double, Single, Char, Int32,
+  Int8, Uint8, Int16, Uint16, Uint32, Int64, Uint64, Logical
+};
 
 // libmx. create_* throw std::invalid_argument on a negative size, an
-// element count beyond the 32-bit range, or a complex character array.
+// element count beyond the 32-bit range, or a complex character or logical
+// array.
 mxArray *create_array(ClassId cls, const std::vector<int> &dims, bool complex = false);
 mxArray *create_string(std::string_view text);  // a 1-by-N character array
 // An array of the given shape whose storage is part of the parent's, from

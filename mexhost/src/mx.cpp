@@ -30,8 +30,22 @@ std::size_t element_size(mexhost::ClassId cls) {
     case mexhost::ClassId::Single: return 4;
     case mexhost::ClassId::Char: return 1;
     case mexhost::ClassId::Int32: return 4;
+    case mexhost::ClassId::Int8: return 1;
+    case mexhost::ClassId::Uint8: return 1;
+    case mexhost::ClassId::Int16: return 2;
+    case mexhost::ClassId::Uint16: return 2;
+    case mexhost::ClassId::Uint32: return 4;
+    case mexhost::ClassId::Int64: return 8;
+    case mexhost::ClassId::Uint64: return 8;
+    case mexhost::ClassId::Logical: return 1;
   }
   throw std::invalid_argument("mexhost: unknown class");
+}
+
+// The first element of an array of class T, as a double.
+template <typename T>
+double first_as_double(const void *data) {
+  return static_cast<double>(*static_cast<const T *>(data));
 }
 
 // The text copies handed out by mxArrayToString and not yet given back with
@@ -77,8 +91,8 @@ std::vector<mwSize> matlab_shape(const std::vector<int> &dims, std::size_t &coun
 }  // namespace
 
 mxArray *create_array(ClassId cls, const std::vector<int> &dims, bool complex) {
-  if (complex && cls == ClassId::Char)
-    throw std::invalid_argument("mexhost: character arrays cannot be complex");
+  if (complex && (cls == ClassId::Char || cls == ClassId::Logical))
+    throw std::invalid_argument("mexhost: character and logical arrays cannot be complex");
   std::size_t count = 0;
   std::vector<mwSize> shape = matlab_shape(dims, count);
   const std::size_t bytes = count * element_size(cls);
@@ -163,8 +177,28 @@ void *mxGetData(const mxArray *array) { return array->data; }
 bool mxIsDouble(const mxArray *array) { return array->cls == mexhost::ClassId::Double; }
 
 bool mxIsNumeric(const mxArray *array) {
-  return array->cls == mexhost::ClassId::Double || array->cls == mexhost::ClassId::Single ||
-         array->cls == mexhost::ClassId::Int32;
+  return array->cls != mexhost::ClassId::Char && array->cls != mexhost::ClassId::Logical;
+}
+
+// There are no sparse arrays here.
+bool mxIsSparse(const mxArray *) { return false; }
+
+mxClassID mxGetClassID(const mxArray *array) {
+  switch (array->cls) {
+    case mexhost::ClassId::Double: return mxDOUBLE_CLASS;
+    case mexhost::ClassId::Single: return mxSINGLE_CLASS;
+    case mexhost::ClassId::Char: return mxCHAR_CLASS;
+    case mexhost::ClassId::Int32: return mxINT32_CLASS;
+    case mexhost::ClassId::Int8: return mxINT8_CLASS;
+    case mexhost::ClassId::Uint8: return mxUINT8_CLASS;
+    case mexhost::ClassId::Int16: return mxINT16_CLASS;
+    case mexhost::ClassId::Uint16: return mxUINT16_CLASS;
+    case mexhost::ClassId::Uint32: return mxUINT32_CLASS;
+    case mexhost::ClassId::Int64: return mxINT64_CLASS;
+    case mexhost::ClassId::Uint64: return mxUINT64_CLASS;
+    case mexhost::ClassId::Logical: return mxLOGICAL_CLASS;
+  }
+  return mxUNKNOWN_CLASS;
 }
 
 size_t mxGetNumberOfElements(const mxArray *array) { return array->count; }
@@ -172,10 +206,18 @@ size_t mxGetNumberOfElements(const mxArray *array) { return array->count; }
 double mxGetScalar(const mxArray *array) {
   if (array->count == 0) return 0.0;
   switch (array->cls) {
-    case mexhost::ClassId::Double: return *static_cast<const double *>(array->data);
-    case mexhost::ClassId::Single: return *static_cast<const float *>(array->data);
-    case mexhost::ClassId::Int32: return *static_cast<const std::int32_t *>(array->data);
-    case mexhost::ClassId::Char: return *static_cast<const unsigned char *>(array->data);
+    case mexhost::ClassId::Double: return first_as_double<double>(array->data);
+    case mexhost::ClassId::Single: return first_as_double<float>(array->data);
+    case mexhost::ClassId::Int32: return first_as_double<std::int32_t>(array->data);
+    case mexhost::ClassId::Char: return first_as_double<unsigned char>(array->data);
+    case mexhost::ClassId::Int8: return first_as_double<std::int8_t>(array->data);
+    case mexhost::ClassId::Uint8: return first_as_double<std::uint8_t>(array->data);
+    case mexhost::ClassId::Int16: return first_as_double<std::int16_t>(array->data);
+    case mexhost::ClassId::Uint16: return first_as_double<std::uint16_t>(array->data);
+    case mexhost::ClassId::Uint32: return first_as_double<std::uint32_t>(array->data);
+    case mexhost::ClassId::Int64: return first_as_double<std::int64_t>(array->data);
+    case mexhost::ClassId::Uint64: return first_as_double<std::uint64_t>(array->data);
+    case mexhost::ClassId::Logical: return first_as_double<std::uint8_t>(array->data);
   }
   return 0.0;
 }
@@ -205,6 +247,10 @@ mxArray *mxCreateNumericArray(mwSize ndim, const mwSize *dims, mxClassID cls,
     return nullptr;
   }
 }
+
+// What mxCreateNumericArray made (or any array of the host's): released.
+// A null pointer is ignored.
+void mxDestroyArray(mxArray *array) { mexhost::destroy_array(array); }
 
 char *mxArrayToString(const mxArray *array) {
   if (array->cls != mexhost::ClassId::Char) return nullptr;
