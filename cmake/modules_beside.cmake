@@ -1,31 +1,26 @@
-# The batch function, zelrot_batch, as a module beside each 64-bit platform's
-# zelrot module. A platform adds it with one line after defining its zelrot
-# module target:
+# The modules that sit beside each 64-bit platform's zelrot module: the batch
+# function zelrot_batch and zelrot_rotate's compiled part zelrot_rotate_mex.
+# A platform adds them with one line each after defining its zelrot module
+# target:
 #
 #   zelrot_add_batch_module(<zelrot module target>)
+#   zelrot_add_rotate_mex_module(<zelrot module target>)
 #
-# which makes the target zelrot_batch_<suffix of that target's name> (for
-# zelrot_mexa64: zelrot_batch_mexa64), file zelrot_batch.<ext>, built and
-# linked exactly as the zelrot module is (its host libraries, export list,
-# include folders, definitions, suffix and output folder), with the batch
-# gateway and the thread pool (library zelrot_batch_core) in place of the
-# zelrot gateway.
-set(zelrot_batch_source_dir ${CMAKE_CURRENT_LIST_DIR}/..)
+# Each makes the target <name>_<suffix of that target's name> (for
+# zelrot_mexa64: zelrot_batch_mexa64, zelrot_rotate_mex_mexa64), file
+# <name>.<ext>, built and linked exactly as the zelrot module is (its host
+# libraries, export list, include folders, definitions, suffix and output
+# folder), with src/<name>.cpp in place of the zelrot gateway:
+#   zelrot_batch       with the thread pool (library zelrot_batch_core);
+#   zelrot_rotate_mex  with the kernels alone, as the zelrot module has them.
+set(zelrot_modules_beside_source_dir ${CMAKE_CURRENT_LIST_DIR}/..)
 
-function(zelrot_add_batch_module module)
-  if(NOT TARGET zelrot_batch_core)
-    # The thread pool and its scheduling; no host code.
-    add_library(zelrot_batch_core STATIC ${zelrot_batch_source_dir}/src/batch.cpp)
-    target_link_libraries(zelrot_batch_core PUBLIC zelrot_kernels)
-    if(NOT WIN32)
-      set(THREADS_PREFER_PTHREAD_FLAG ON)
-      find_package(Threads REQUIRED)
-      target_link_libraries(zelrot_batch_core PUBLIC Threads::Threads)
-    endif()
-  endif()
-  string(REGEX REPLACE "^zelrot_" "zelrot_batch_" target ${module})
-  add_library(${target} MODULE ${zelrot_batch_source_dir}/src/zelrot_batch.cpp)
-  target_link_libraries(${target} PRIVATE zelrot_batch_core)
+# A module NAME (src/NAME.cpp) beside MODULE, linked with LIBRARY besides
+# what MODULE links.
+function(zelrot_add_module_beside module name library)
+  string(REGEX REPLACE "^zelrot_" "${name}_" target ${module})
+  add_library(${target} MODULE ${zelrot_modules_beside_source_dir}/src/${name}.cpp)
+  target_link_libraries(${target} PRIVATE ${library})
   foreach(property LINK_LIBRARIES LINK_OPTIONS INCLUDE_DIRECTORIES COMPILE_DEFINITIONS
                    COMPILE_OPTIONS)
     get_target_property(value ${module} ${property})
@@ -40,5 +35,23 @@ function(zelrot_add_batch_module module)
       set_property(TARGET ${target} PROPERTY ${property} "${value}")
     endif()
   endforeach()
-  set_target_properties(${target} PROPERTIES OUTPUT_NAME zelrot_batch)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name})
+endfunction()
+
+function(zelrot_add_batch_module module)
+  if(NOT TARGET zelrot_batch_core)
+    # The thread pool and its scheduling; no host code.
+    add_library(zelrot_batch_core STATIC ${zelrot_modules_beside_source_dir}/src/batch.cpp)
+    target_link_libraries(zelrot_batch_core PUBLIC zelrot_kernels)
+    if(NOT WIN32)
+      set(THREADS_PREFER_PTHREAD_FLAG ON)
+      find_package(Threads REQUIRED)
+      target_link_libraries(zelrot_batch_core PUBLIC Threads::Threads)
+    endif()
+  endif()
+  zelrot_add_module_beside(${module} zelrot_batch zelrot_batch_core)
+endfunction()
+
+function(zelrot_add_rotate_mex_module module)
+  zelrot_add_module_beside(${module} zelrot_rotate_mex zelrot_kernels)
 endfunction()

@@ -39,6 +39,12 @@ set(zelrot_batch_dll_def ${CMAKE_CURRENT_SOURCE_DIR}/src/exports/zelrot_batch-wi
 zelrot_add_batch_module(zelrot_mexw64)
 target_sources(zelrot_batch_mexw64 PRIVATE ${zelrot_batch_dll_def})
 set_target_properties(zelrot_batch_mexw64 PROPERTIES LINK_DEPENDS ${zelrot_batch_dll_def})
+# zelrot_rotate_mex.mexw64 the same way, with its own .def.
+set(zelrot_rotate_mex_dll_def
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/exports/zelrot_rotate_mex-windows-x86_64.def)
+zelrot_add_rotate_mex_module(zelrot_mexw64)
+target_sources(zelrot_rotate_mex_mexw64 PRIVATE ${zelrot_rotate_mex_dll_def})
+set_target_properties(zelrot_rotate_mex_mexw64 PROPERTIES LINK_DEPENDS ${zelrot_rotate_mex_dll_def})
 
 # ---------------------------------------------------------------------------
 # Tests. GoogleTest is built from Debian's sources inside this tree.
