@@ -248,37 +248,7 @@ TEST(BatchGateway, ReturnsEachOrientationsRawResult) {
 // mexFunction@@MEX exported, and no symbol version of the C++ runtime or of
 // a glibc newer than 2.17.
 TEST(BatchModuleFile, LoadsWhereTheRawModuleLoads) {
-  const std::string path = ZELROT_BATCH_MODULE_PATH;
-  EXPECT_EQ(path.substr(path.rfind('/') + 1), "zelrot_batch.mexa64");
-  const std::string dynamic = elf_file::readelf("-d", path);
-  for (const char *lib : {"libmx.so", "libmex.so", "libmat.so"}) {
-    EXPECT_NE(dynamic.find(std::string("Shared library: [") + lib + "]"), std::string::npos)
-        << lib << " missing from\n" << dynamic;
-  }
-  EXPECT_EQ(dynamic.find("RPATH"), std::string::npos) << dynamic;
-  EXPECT_EQ(dynamic.find("RUNPATH"), std::string::npos) << dynamic;
-  // The sanitizers' runtime brings C++ runtime symbols of its own: the
-  // versions are those of the shipped build.
-#if defined(__SANITIZE_ADDRESS__)
-  const bool check_versions = false;
-#else
-  const bool check_versions = true;
-#endif
-  std::vector<std::string> exported;
-  for (const elf_file::Symbol &s : elf_file::symbols("--dyn-syms", path)) {
-    EXPECT_TRUE(!check_versions || s.name.find("GLIBCXX") == std::string::npos) << s.name;
-    EXPECT_TRUE(!check_versions || s.name.find("CXXABI") == std::string::npos) << s.name;
-    const std::size_t at = s.name.find("@GLIBC_");
-    if (check_versions && at != std::string::npos) {
-      // GLIBC_2.x[.y]: no x beyond 17.
-      const std::string version = s.name.substr(at + 7);
-      const int minor = std::atoi(version.c_str() + 2);
-      EXPECT_TRUE(version.rfind("2.", 0) == 0 && minor <= 17) << s.name;
-    }
-    if (s.ndx == "UND" || s.bind == "LOCAL" || (s.ndx == "ABS" && s.name == "MEX")) continue;
-    exported.push_back(s.name + " " + s.type);
-  }
-  EXPECT_EQ(exported, std::vector<std::string>{"mexFunction@@MEX FUNC"});
+  elf_file::expect_module_beside_zelrot(ZELROT_BATCH_MODULE_PATH, "zelrot_batch.mexa64");
 }
 
 #endif
