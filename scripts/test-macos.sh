@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # scripts/test-macos.sh x86_64|arm64: cross-builds zelrot.mexmaci64 (x86_64)
-# or zelrot.mexmaca64 (arm64), the module for MATLAB on macOS, and the batch
-# function zelrot_batch beside it, and inspects each with LLVM's tools (it cannot run here): a Mach-O bundle of that
-# architecture for macOS 10.9 (arm64: 11.0) and later that loads libmx,
-# libmex and libmat by @rpath, exports _mexFunction alone, needs nothing the
-# stubs of cmake/macos-stubs/ do not provide, calls the double-precision sine
-# and cosine and the _700 dimension operations, and holds no fused
-# multiply-add; the arm64 module also carries a valid ad hoc signature, every
-# page hash recomputed (tests/macos/check_code_signature.py).
+# or zelrot.mexmaca64 (arm64), the module for MATLAB on macOS, and beside it
+# the batch function zelrot_batch and zelrot_rotate's compiled part
+# zelrot_rotate_mex, and inspects each with LLVM's tools (it cannot run
+# here): a Mach-O bundle of that architecture for macOS 10.9 (arm64: 11.0)
+# and later that loads libmx, libmex and libmat by @rpath, exports
+# _mexFunction alone, needs nothing the stubs of cmake/macos-stubs/ do not
+# provide, calls the double-precision sine and cosine and the _700 dimension
+# operations, and holds no fused multiply-add; the arm64 modules also carry
+# a valid ad hoc signature, every page hash recomputed
+# (tests/macos/check_code_signature.py).
 # scripts/test-macos-x86_64.sh and test-macos-arm64.sh call it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -155,9 +157,9 @@ inspect() {
   fi
 }
 
-for name in zelrot zelrot_batch; do
+for name in zelrot zelrot_batch zelrot_rotate_mex; do
   ops="_mxGetNumberOfDimensions _mxGetDimensions"
-  [[ $name == zelrot_batch ]] && ops="$ops _mxCreateNumericArray"
+  [[ $name != zelrot ]] && ops="$ops _mxCreateNumericArray"
   inspect "$tree/$name.$ext" "$ops"
 done
 
@@ -171,4 +173,4 @@ if ((failures > 0)); then
   echo "test-macos: $failures check(s) failed" >&2
   exit 1
 fi
-echo "test-macos: $tree/zelrot.$ext and zelrot_batch.$ext passed every check"
+echo "test-macos: $tree/zelrot.$ext, zelrot_batch.$ext and zelrot_rotate_mex.$ext passed every check"
