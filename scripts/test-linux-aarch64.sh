@@ -4,10 +4,11 @@
 # cross libraries in build-linux-aarch64/, and runs the tests under
 # qemu-aarch64-static: the kernels against the oracle, the gateway tests on
 # the aarch64 module, the batch function's tests (its threads against the raw
-# kernels, and zelrot_batch.mexa64 through the stand-in host), a fixed table
-# of cases against the x86-64 reference, the module's source list against
-# build_zelrot's and the package's, and no fused multiply-add in either
-# module. Called by scripts/test.sh; runs alone too.
+# kernels, and zelrot_batch.mexa64 through the stand-in host),
+# zelrot_rotate_mex.mexa64 through the stand-in host beside the module, a
+# fixed table of cases against the x86-64 reference, the module's source
+# list against build_zelrot's and the package's, and no fused multiply-add
+# in any module. Called by scripts/test.sh; runs alone too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tree=build-linux-aarch64
