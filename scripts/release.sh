@@ -9,9 +9,13 @@
 #                    them (zelrot_batch.mexw64, ...), zelrot.m,
 #                    zelrot_batch.m, zelrot_rotate.m, Contents.m, LICENSE,
 #                    README.txt
+#   zelrot-<version>/private/zelrot_rotate_mex.mexw64, .mexa64, .mexmaci64,
+#                    .mexmaca64 (zelrot_rotate's compiled part) and
+#                    zelrot_rotate_mex.m (its interpreted form, for the
+#                    platforms without a compiled one)
 #   zelrot-<version>/32-bit/zelrot.mexglx, zelrot.dll (old 32-bit MATLAB;
 #                    no batch function there: zelrot_rotate loops over raw
-#                    calls)
+#                    calls), private/zelrot_rotate_mex.m
 #
 # The modules are taken from the build trees of scripts/test.sh (build/,
 # build-windows-x86_64/, build-macos-x86_64/, build-macos-arm64/,
@@ -45,6 +49,11 @@ files=(
   "$top/zelrot_batch.mexa64=build/zelrot_batch.mexa64"
   "$top/zelrot_batch.mexmaci64=build-macos-x86_64/zelrot_batch.mexmaci64"
   "$top/zelrot_batch.mexmaca64=build-macos-arm64/zelrot_batch.mexmaca64"
+  "$top/private/zelrot_rotate_mex.mexw64=build-windows-x86_64/zelrot_rotate_mex.mexw64"
+  "$top/private/zelrot_rotate_mex.mexa64=build/zelrot_rotate_mex.mexa64"
+  "$top/private/zelrot_rotate_mex.mexmaci64=build-macos-x86_64/zelrot_rotate_mex.mexmaci64"
+  "$top/private/zelrot_rotate_mex.mexmaca64=build-macos-arm64/zelrot_rotate_mex.mexmaca64"
+  "$top/private/zelrot_rotate_mex.m=toolbox/private/zelrot_rotate_mex.m"
   "$top/zelrot.m=toolbox/zelrot.m"
   "$top/zelrot_batch.m=toolbox/zelrot_batch.m"
   "$top/zelrot_rotate.m=toolbox/zelrot_rotate.m"
@@ -53,6 +62,7 @@ files=(
   "$top/README.txt=package/README-matlab.txt"
   "$top/32-bit/zelrot.mexglx=build-linux-i386/zelrot.mexglx"
   "$top/32-bit/zelrot.dll=build-windows-i386/zelrot.dll"
+  "$top/32-bit/private/zelrot_rotate_mex.m=toolbox/private/zelrot_rotate_mex.m"
 )
 for entry in "${files[@]}"; do
   if [[ ! -f "$root/${entry#*=}" ]]; then
@@ -81,8 +91,10 @@ def info(name, mode):
 
 
 members = sorted((entry.split("=", 1) for entry in entries), key=lambda pair: pair[0])
-folders = sorted({name.rsplit("/", 1)[0] + "/" for name, _ in members} |
-                 {name.split("/", 1)[0] + "/" for name, _ in members})
+# Every folder that holds a member, and each folder above it.
+folders = sorted({"/".join(parts[:depth]) + "/"
+                  for parts in (name.split("/") for name, _ in members)
+                  for depth in range(1, len(parts))})
 with zipfile.ZipFile(archive, "w") as out:
     for folder in folders:
         out.writestr(info(folder, 0o40755), b"")

@@ -3,8 +3,9 @@
 # two fresh folders) and checks that
 #   - both runs give the same bytes;
 #   - it holds exactly the expected files under zelrot-<version>/ (each
-#     64-bit platform's zelrot and zelrot_batch modules), the two 32-bit
-#     modules in 32-bit/;
+#     64-bit platform's zelrot and zelrot_batch modules, and in private/ its
+#     zelrot_rotate_mex module with zelrot_rotate_mex.m), the two 32-bit
+#     modules in 32-bit/, with zelrot_rotate_mex.m in 32-bit/private/;
 #   - unpacked (with Python's zipfile, as any unzip reads it), each module is
 #     byte for byte the one the test command built and tested, and the
 #     functions, their help and LICENSE are those of the tree;
@@ -40,6 +41,11 @@ expected = {
     top + "zelrot_batch.mexa64": "build/zelrot_batch.mexa64",
     top + "zelrot_batch.mexmaci64": "build-macos-x86_64/zelrot_batch.mexmaci64",
     top + "zelrot_batch.mexmaca64": "build-macos-arm64/zelrot_batch.mexmaca64",
+    top + "private/zelrot_rotate_mex.mexw64": "build-windows-x86_64/zelrot_rotate_mex.mexw64",
+    top + "private/zelrot_rotate_mex.mexa64": "build/zelrot_rotate_mex.mexa64",
+    top + "private/zelrot_rotate_mex.mexmaci64": "build-macos-x86_64/zelrot_rotate_mex.mexmaci64",
+    top + "private/zelrot_rotate_mex.mexmaca64": "build-macos-arm64/zelrot_rotate_mex.mexmaca64",
+    top + "private/zelrot_rotate_mex.m": "toolbox/private/zelrot_rotate_mex.m",
     top + "zelrot.m": "toolbox/zelrot.m",
     top + "zelrot_batch.m": "toolbox/zelrot_batch.m",
     top + "zelrot_rotate.m": "toolbox/zelrot_rotate.m",
@@ -47,6 +53,7 @@ expected = {
     top + "LICENSE": "LICENSE",
     top + "32-bit/zelrot.mexglx": "build-linux-i386/zelrot.mexglx",
     top + "32-bit/zelrot.dll": "build-windows-i386/zelrot.dll",
+    top + "32-bit/private/zelrot_rotate_mex.m": "toolbox/private/zelrot_rotate_mex.m",
 }
 failures = []
 with zipfile.ZipFile(archive) as z:
@@ -58,7 +65,8 @@ with zipfile.ZipFile(archive) as z:
         failures.append(f"members {sorted(names ^ want)} unexpected or missing")
     for info in z.infolist():
         mode = (info.external_attr >> 16) & 0o777
-        is_module = info.filename.endswith(("/", ".dll")) or ".mex" in info.filename
+        extension = info.filename.rsplit("/", 1)[-1].rsplit(".", 1)[-1]
+        is_module = info.filename.endswith("/") or extension == "dll" or extension.startswith("mex")
         if mode != (0o755 if is_module else 0o644):
             failures.append(f"{info.filename}: mode {oct(mode)}")
         if info.date_time[3:] != (0, 0, 0):
