@@ -371,7 +371,12 @@ end
 %! img(2, 3) = NaN;
 %! cases = {img, 30, [4 2.5]; img, -45, []; img, 90, [1.25 -3]; img, 1e-3, [];
 %!          int16(magic(7)), 200.5, [3 3]; uint8(magic(4)), int8(17), int32([1 2]);
-%!          img, NaN, []; img, 12, [Inf 2]; single(5), 33, []; zeros(0, 4), 10, []};
+%!          img, NaN, []; img, 12, [Inf 2]; single(5), 33, []; zeros(0, 4), 10, [];
+%!          % Classes whose conversion to single rounds, and 64-bit integers.
+%!          int32([16777217 -16777219 5; 2147483647 -2147483648 7]), 30, uint32([1 0]);
+%!          uint32([4294967295 16777217; 3 33554435]), int16(45), [];
+%!          uint16(magic(5)) * 1000, single(-30), int8([2 -1]);
+%!          int64(2) .^ int64([60 3; 5 62]) + 1, 30, int64([1 1]); img, int64(30), uint64([4 2])};
 %! for i = 1:rows(cases)
 %!   [in, phi, c] = cases{i, :};
 %!   if isempty(c)
@@ -393,12 +398,14 @@ end
 %! rand('state', 5);
 %! vol = rand(7, 6, 5);
 %! cases = {[30 20 40], [3 2 2]; [90 0 90], []; [17 -8 33], [2.5 1 4]; ...
-%!          single([45; 90; 30]), uint8([3 3 2]); [0 NaN 0], []};
+%!          single([45; 90; 30]), uint8([3 3 2]); [0 NaN 0], []; int8([30 -20 40]), uint32([1 2 3]);
+%!          single([30 20 40]), zeros(0, 3)};
 %! for i = 1:rows(cases)
 %!   [a, c] = cases{i, :};
 %!   if isempty(c)
 %!     expected = raw(single(vol), a, [3 3 2]);
 %!     got = zelrot_rotate(vol, a);
+%!     assert(bits(zelrot_rotate(vol, a, c)), bits(got));
 %!   else
 %!     expected = raw(single(vol), a, c);
 %!     got = zelrot_rotate(vol, a, c);
