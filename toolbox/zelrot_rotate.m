@@ -51,7 +51,8 @@ function out = zelrot_rotate(in, angles, varargin)
 %             function zelrot_batch where the build has one; otherwise
 %             (32-bit builds) one raw call per row, on the calling thread,
 %             with the same result. A single row never needs the batch
-%             function and is turned by the raw call.
+%             function and is turned on the calling thread, by the raw
+%             call's kernels.
 %
 %   Conventions (those of zelrot, see "help zelrot")
 %     - The first array dimension is x, the second y, the third z. Shown
