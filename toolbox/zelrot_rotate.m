@@ -106,8 +106,8 @@ function out = zelrot_rotate(in, angles, varargin)
 
   % The common calls, one rotation about the default centre or a given one,
   % go first to private/zelrot_rotate_mex, which converts the arguments,
-  % turns IN into OUT in place and says whether it did; it declines every
-  % other call, which then meets the checks below. Where the build has it
+  % turns IN into a new OUT and says whether it did; it declines every other
+  % call, which then meets the checks below. Where the build has it
   % compiled, no interpreted step stands between the arguments and the
   % kernels: in a loop over many small images each step counts (one to a
   % few microseconds in Octave). Elsewhere (the 32-bit modules) its
@@ -115,8 +115,7 @@ function out = zelrot_rotate(in, angles, varargin)
   % (too few arguments; a refusal by the raw call) falls through to the
   % checks too, which name what is wrong.
   try
-    out = zeros(size(in), 'single');
-    done = zelrot_rotate_mex(in, out, angles, varargin{:});
+    [out, done] = zelrot_rotate_mex(in, angles, varargin{:});
   catch
     done = false;
   end
