@@ -4,12 +4,17 @@ function varargout = build_zelrot(outdir, target)
 %   (toolbox/ in a clone of the repository, the package's own folder in the
 %   package): zelrot.mex in GNU Octave, zelrot.<mexext> in MATLAB
 %   (zelrot.mexa64 on 64-bit Linux). On 64-bit hosts it builds the batch
-%   function zelrot_batch beside it (zelrot_batch.mex, zelrot_batch.<mexext>).
+%   function zelrot_batch beside it (zelrot_batch.mex, zelrot_batch.<mexext>),
+%   and the compiled part of zelrot_rotate, which takes its common calls in
+%   one step, in the subfolder private/ (zelrot_rotate_mex.mex,
+%   zelrot_rotate_mex.<mexext>); 32-bit MATLAB builds have neither, and
+%   zelrot_rotate then works through the raw call alone.
 %
-%   BUILD_ZELROT(OUTDIR) builds it into the folder OUTDIR instead (created if
-%   needed) and copies zelrot.m, zelrot_rotate.m and Contents.m there too, so
-%   that OUTDIR alone on the path gives the functions and their help. Keep it
-%   on the path with addpath(OUTDIR) and savepath.
+%   BUILD_ZELROT(OUTDIR) builds them into the folder OUTDIR instead (created
+%   if needed) and copies zelrot.m, zelrot_rotate.m, zelrot_batch.m,
+%   Contents.m and private/zelrot_rotate_mex.m there too, so that OUTDIR
+%   alone on the path gives the functions and their help. Keep it on the
+%   path with addpath(OUTDIR) and savepath.
 %
 %   MODULE = BUILD_ZELROT(...) returns the full name of the built zelrot
 %   module.
@@ -95,11 +100,19 @@ function varargout = build_zelrot(outdir, target)
   % Each module with its sources: zelrot, and on 64-bit hosts zelrot_batch
   % (its gateway and thread pool beside the same kernels).
   kernels = sources(~strcmp(sources, 'zelrot.cpp'));
-  builds = {'zelrot', sources};
+  private = fullfile(outdir, 'private');
+  builds = {'zelrot', sources, outdir};
   if is_octave || ~any(strcmp(target, {'win32', 'glnx86'}))
-    builds(end + 1, :) = {'zelrot_batch', [{'zelrot_batch.cpp', 'batch.cpp'}, kernels]};
+    builds(end + 1, :) = {'zelrot_batch', [{'zelrot_batch.cpp', 'batch.cpp'}, kernels], outdir};
+    builds(end + 1, :) = {'zelrot_rotate_mex', [{'zelrot_rotate_mex.cpp'}, kernels], private};
   end
   sources = unique([builds{:, 2}]);
+  if ~exist(private, 'dir')
+    [ok, msg] = mkdir(private);
+    if ~ok
+      error('build_zelrot: cannot create folder %s: %s', private, msg);
+    end
+  end
 
   % A module already loaded from an earlier build would keep running the old code.
   for b = 1:size(builds, 1)
@@ -120,7 +133,7 @@ function varargout = build_zelrot(outdir, target)
   end
   cd(work);
   for b = 1:size(builds, 1)
-    built = build_module(builds{b, 1}, strcat('src/', builds{b, 2}), work, outdir, is_octave);
+    built = build_module(builds{b, 1}, strcat('src/', builds{b, 2}), work, builds{b, 3}, is_octave);
     if b == 1
       module = built;
     end
@@ -134,6 +147,12 @@ function varargout = build_zelrot(outdir, target)
       if exist(fullfile(from{i}, names{i}), 'file') && ~same_folder(from{i}, outdir)
         copy_bytes(fullfile(from{i}, names{i}), fullfile(outdir, names{i}));
       end
+    end
+    % zelrot_rotate's private function, in its interpreted form; the
+    % compiled one built above stands beside it and takes its calls.
+    stub = fullfile(toolbox, 'private', 'zelrot_rotate_mex.m');
+    if exist(stub, 'file')
+      copy_bytes(stub, fullfile(private, 'zelrot_rotate_mex.m'));
     end
   end
   if nargout > 0

@@ -3,7 +3,9 @@ function post_install(desc)
 % help of a compiled function only from an .m file of the same name in the
 % same folder, and pkg puts zelrot.mex (and zelrot_batch.mex) in the
 % package's folder for this architecture, apart from the .m files. So their
-% help files move there.
+% help files move there. zelrot_rotate reaches its compiled part
+% (zelrot_rotate_mex.mex) only in its own private folder, beside the
+% interpreted form, so that module moves there.
   arch = [__octave_config_info__('canonical_host_type'), '-', ...
           __octave_config_info__('api_version')];
   archdir = fullfile(desc.archprefix, arch);
@@ -15,12 +17,34 @@ function post_install(desc)
     if ~isfile(fullfile(archdir, [name{1} '.mex'])) || ~isfile(help_file)
       continue
     end
-    [ok, msg] = copyfile(help_file, archdir);
-    if ~ok
-      error('zelrot: post_install: cannot copy %s.m to %s: %s', name{1}, archdir, msg);
-    end
     % One help file on the path, not two, so that lookfor lists it once; the
     % one beside the module also explains itself if the module is missing.
-    delete(help_file);
+    move_file(help_file, fullfile(archdir, [name{1} '.m']));
   end
+  compiled = fullfile(archdir, 'zelrot_rotate_mex.mex');
+  private = fullfile(desc.dir, 'private');
+  if isfile(compiled) && isfolder(private)
+    move_file(compiled, fullfile(private, 'zelrot_rotate_mex.mex'));
+  end
+end
+
+% A move that no shell sees (Octave's copyfile and movefile hand the names
+% to cp and mv through the shell): the bytes copied, then the original
+% deleted.
+function move_file(from, to)
+  [in, msg] = fopen(from, 'r');
+  if in < 0
+    error('zelrot: post_install: cannot read %s: %s', from, msg);
+  end
+  data = fread(in, Inf, '*uint8');
+  fclose(in);
+  [out, msg] = fopen(to, 'w');
+  if out < 0
+    error('zelrot: post_install: cannot write %s: %s', to, msg);
+  end
+  count = fwrite(out, data, 'uint8');
+  if fclose(out) ~= 0 || count ~= numel(data)
+    error('zelrot: post_install: cannot write %s', to);
+  end
+  delete(from);
 end

@@ -2,8 +2,10 @@
 # valgrind memcheck over the module as its hosts run it:
 #   1. the gateway tests: the built zelrot.mexa64 called through the stand-in
 #      host (build-memcheck/, with debugging information);
-#   2. an Octave session that loads zelrot.mex, goes through every message and
-#      makes a 2-D and a 3-D call (tests/memcheck/memcheck_session.m).
+#   2. an Octave session that loads zelrot.mex, goes through every message,
+#      makes a 2-D and a 3-D call, and calls zelrot_rotate with arguments of
+#      every class its compiled part takes or declines
+#      (tests/memcheck/memcheck_session.m).
 # Invalid reads and writes, uses of undefined values, bad frees and memory
 # definitely lost all count. Octave's own start-up allocations, which it never
 # frees, are suppressed by tests/memcheck/octave.supp (each entry says why);
@@ -16,7 +18,9 @@ tree=build-memcheck
 cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$tree" -j 4 --target gateway_tests >/dev/null
 # Octave's own mex command, with Octave's flags (which include -g).
-octave-cli --norc --quiet --no-history --eval "build_zelrot('$root/$tree/octave');" >/dev/null
+# The folder reaches Octave through the environment, never inside the code.
+ZELROT_MODULE_DIR="$root/$tree/octave" \
+  octave-cli --norc --quiet --no-history --eval "build_zelrot(getenv('ZELROT_MODULE_DIR'));" >/dev/null
 
 memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full
           --show-leak-kinds=definite --errors-for-leak-kinds=definite
@@ -37,10 +41,11 @@ fi
 
 echo "memcheck: Octave session"
 # Outside the repository, whose zelrot.m would stand in front of the module.
-if (cd "$tree" && "${memcheck[@]}" --suppressions="$root/tests/memcheck/octave.supp" \
+if (cd "$tree" && ZELROT_MODULE_DIR="$root/$tree/octave" \
+      "${memcheck[@]}" --suppressions="$root/tests/memcheck/octave.supp" \
       --log-file=octave.memcheck \
       octave-cli --norc --quiet --no-history --path "$root/tests/octave" \
-        --path "$root/tests/memcheck" --eval "memcheck_session('$root/$tree/octave')" \
+        --path "$root/tests/memcheck" --eval "memcheck_session(getenv('ZELROT_MODULE_DIR'))" \
       >octave.out 2>&1); then
   echo "memcheck: Octave session: $(grep 'ERROR SUMMARY' "$tree/octave.memcheck" | sed 's/^==[0-9]*== //')"
 else

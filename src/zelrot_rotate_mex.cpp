@@ -1,29 +1,25 @@
 // The compiled part of zelrot_rotate: its common calls in one step, with no
 // interpreted code between the arguments and the kernels.
 //
-//   done = zelrot_rotate_mex(in, out, angles)
-//   done = zelrot_rotate_mex(in, out, angles, center)
+//   [out, done] = zelrot_rotate_mex(in, angles)
+//   [out, done] = zelrot_rotate_mex(in, angles, center)
 //
 // One rotation: an image (2-D IN) by one angle, or a volume (3-D IN) by
 // three, about the default centre (CENTER omitted or empty) or a given one
 // of two or three elements. IN, ANGLES and CENTER may each be of any real,
 // full numeric class but the 64-bit integers, and are converted to single
 // as the host's single() converts them (to the nearest single, ties to
-// even). OUT is zelrot_rotate's fresh zeros(size(IN), 'single'), shared
-// with nothing; it is written in place with exactly the samples that the
-// raw call
+// even). OUT is a new single array of IN's size holding exactly the samples
+// that the raw call
 //   zelrot(single(IN), OUT, single(ANGLES), 'linear', single(CENTER))
-// writes, by the same kernels, and DONE is 1. (OUT is made by the caller
-// because Octave copies an array that a compiled function creates and
-// returns: for 32 x 32 x 32 samples that copy costs more than the call.)
+// writes into a fresh OUT, by the same kernels, and DONE is 1.
 //
 // Anything else (other classes, sparse or complex arrays, other counts of
-// angles or centre elements, an image with three angles, an OUT that is not
-// a real single array of IN's size or that shares IN's storage, other
-// argument counts) is declined, never refused: nothing is written, DONE is
-// 0, and zelrot_rotate goes on with its own checks, which name what is
-// wrong. So this function raises nothing of its own; only the host can,
-// when memory for a converted IN runs out.
+// angles or centre elements, an image with three angles, other argument
+// counts) is declined, never refused: OUT is [] and DONE is 0, and
+// zelrot_rotate goes on with its own checks, which name what is wrong. So
+// this function raises nothing of its own; only the host can, when memory
+// runs out.
 //
 // The default centres are zelrot_rotate's: (size - 1) / 2 for an image,
 // floor(size / 2) for a volume, each computed exactly and rounded to single.
@@ -78,11 +74,55 @@ void to_single(const mxArray *a, std::size_t count, float *to) {
   }
 }
 
+// A new single array (its samples not yet set) for the converted IN.
 mxArray *new_single(mwSize ndims, const mwSize *dims) {
 #if defined(HAVE_OCTAVE)
-  // Octave fills a new array with zeros unless asked not to; every sample
-  // of these is written before anyone reads it.
   return mxCreateUninitNumericArray(ndims, dims, mxSINGLE_CLASS, mxREAL);
+#else
+  return mxCreateNumericArray(ndims, dims, mxSINGLE_CLASS, mxREAL);
+#endif
+}
+
+#if defined(HAVE_OCTAVE)
+// Whether OUT is a real single array of IN's dimensions.
+bool same_shape_single(const mxArray *out, const mxArray *input) {
+  if (!mxIsSingle(out) || mxIsComplex(out) || mxIsSparse(out)) return false;
+  const mwSize ndims = mxGetNumberOfDimensions(input);
+  if (mxGetNumberOfDimensions(out) != ndims) return false;
+  const mwSize *a = mxGetDimensions(out);
+  const mwSize *b = mxGetDimensions(input);
+  for (mwSize i = 0; i < ndims; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+#endif
+
+// OUT: a new zero-filled single array of IN's size, or null. Octave copies
+// an array that a compiled function creates and returns (for 32 x 32 x 32
+// samples that copy costs more than the rest of the call), but not one its
+// own zeros() made, so there it is asked for that, the built-in one, which
+// no function on the path can stand in for; the result is checked all the
+// same before anything is written into it.
+mxArray *new_output(const mxArray *input) {
+  const mwSize ndims = mxGetNumberOfDimensions(input);
+  const mwSize *dims = mxGetDimensions(input);
+#if defined(HAVE_OCTAVE)
+  const mwSize row[2] = {1, ndims};
+  mxArray *args[3] = {mxCreateString("zeros"),
+                      mxCreateNumericArray(2, row, mxDOUBLE_CLASS, mxREAL),
+                      mxCreateString("single")};
+  double *size = static_cast<double *>(mxGetData(args[1]));
+  for (mwSize i = 0; i < ndims; ++i) size[i] = static_cast<double>(dims[i]);
+  mxArray *out = nullptr;
+  const int failed = mexCallMATLAB(1, &out, 3, args, "builtin");
+  for (mxArray *a : args) mxDestroyArray(a);
+  if (failed != 0 || out == nullptr) return nullptr;
+  if (!same_shape_single(out, input)) {
+    mxDestroyArray(out);
+    return nullptr;
+  }
+  return out;
 #else
   return mxCreateNumericArray(ndims, dims, mxSINGLE_CLASS, mxREAL);
 #endif
@@ -95,37 +135,23 @@ mxArray *flag(double value) {
   return a;
 }
 
-// Whether two runs of COUNT floats share any storage.
-bool overlaps(const float *a, const float *b, std::size_t count) {
-  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(a);
-  const std::uintptr_t second = reinterpret_cast<std::uintptr_t>(b);
-  const std::uintptr_t bytes = count * sizeof(float);
-  return first < second + bytes && second < first + bytes;
-}
-
-bool same_shape_single(const mxArray *out, const mxArray *input) {
-  if (!mxIsSingle(out) || mxIsComplex(out) || mxIsSparse(out)) return false;
-  const mwSize ndims = mxGetNumberOfDimensions(input);
-  if (mxGetNumberOfDimensions(out) != ndims) return false;
-  const mwSize *a = mxGetDimensions(out);
-  const mwSize *b = mxGetDimensions(input);
-  for (mwSize i = 0; i < ndims; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
+// Declines the call: OUT = [], DONE = 0.
+void decline(int nlhs, mxArray *plhs[]) {
+  const mwSize none[2] = {0, 0};
+  plhs[0] = mxCreateNumericArray(2, none, mxDOUBLE_CLASS, mxREAL);
+  if (nlhs > 1) plhs[1] = flag(0.0);
 }
 
 }  // namespace
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
-  if (nrhs < 3 || nrhs > 4 || nlhs > 1) {
-    plhs[0] = flag(0.0);
+  if (nrhs < 2 || nrhs > 3 || nlhs > 2) {
+    decline(nlhs, plhs);
     return;
   }
   const mxArray *input = prhs[0];
-  mxArray *out = const_cast<mxArray *>(prhs[1]);
-  const mxArray *angles = prhs[2];
-  const mxArray *center = nrhs == 4 ? prhs[3] : nullptr;
+  const mxArray *angles = prhs[1];
+  const mxArray *center = nrhs == 3 ? prhs[2] : nullptr;
   if (center != nullptr && convertible(center) && mxGetNumberOfElements(center) == 0) {
     center = nullptr;  // [] (real, of a class taken here): the default centre
   }
@@ -137,9 +163,8 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   if ((ndims != 2 && ndims != 3) || !convertible(input) || !convertible(angles) ||
       mxGetNumberOfElements(angles) != angles_needed ||
       (center != nullptr &&
-       (!convertible(center) || mxGetNumberOfElements(center) != center_needed)) ||
-      !same_shape_single(out, input)) {
-    plhs[0] = flag(0.0);
+       (!convertible(center) || mxGetNumberOfElements(center) != center_needed))) {
+    decline(nlhs, plhs);
     return;
   }
 
@@ -161,26 +186,28 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     c[1] = static_cast<float>((static_cast<double>(ny) - 1.0) / 2.0);
   }
 
+  mxArray *out = new_output(input);
+  if (out == nullptr) {
+    decline(nlhs, plhs);
+    return;
+  }
   const std::size_t count = mxGetNumberOfElements(input);
   if (count > 0) {
     mxArray *converted = nullptr;
     const float *in_data = nullptr;
-    float *out_data = static_cast<float *>(mxGetData(out));
     if (mxIsSingle(input)) {
       in_data = static_cast<const float *>(mxGetData(input));
-      if (overlaps(in_data, out_data, count)) {
-        plhs[0] = flag(0.0);
-        return;
-      }
     } else {
       converted = new_single(ndims, dims);
       if (converted == nullptr) {
-        plhs[0] = flag(0.0);
+        mxDestroyArray(out);
+        decline(nlhs, plhs);
         return;
       }
       to_single(input, count, static_cast<float *>(mxGetData(converted)));
       in_data = static_cast<const float *>(mxGetData(converted));
     }
+    float *out_data = static_cast<float *>(mxGetData(out));
     if (volume) {
       rot3d(in_data, out_data, nx, ny, nz, a[0], a[1], a[2], 'l', c[0], c[1], c[2]);
     } else {
@@ -188,5 +215,6 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     }
     if (converted != nullptr) mxDestroyArray(converted);
   }
-  plhs[0] = flag(1.0);
+  plhs[0] = out;
+  if (nlhs > 1) plhs[1] = flag(1.0);
 }

@@ -51,7 +51,8 @@ function out = zelrot_rotate(in, angles, varargin)
 %             function zelrot_batch where the build has one; otherwise
 %             (32-bit builds) one raw call per row, on the calling thread,
 %             with the same result. A single row never needs the batch
-%             function and is turned by the raw call.
+%             function and is turned on the calling thread, by the raw
+%             call's kernels.
 %
 %   Conventions (those of zelrot, see "help zelrot")
 %     - The first array dimension is x, the second y, the third z. Shown
@@ -105,8 +106,8 @@ function out = zelrot_rotate(in, angles, varargin)
 
   % The common calls, one rotation about the default centre or a given one,
   % go first to private/zelrot_rotate_mex, which converts the arguments,
-  % turns IN into OUT in place and says whether it did; it declines every
-  % other call, which then meets the checks below. Where the build has it
+  % turns IN into a new OUT and says whether it did; it declines every other
+  % call, which then meets the checks below. Where the build has it
   % compiled, no interpreted step stands between the arguments and the
   % kernels: in a loop over many small images each step counts (one to a
   % few microseconds in Octave). Elsewhere (the 32-bit modules) its
@@ -114,8 +115,7 @@ function out = zelrot_rotate(in, angles, varargin)
   % (too few arguments; a refusal by the raw call) falls through to the
   % checks too, which name what is wrong.
   try
-    out = zeros(size(in), 'single');
-    done = zelrot_rotate_mex(in, out, angles, varargin{:});
+    [out, done] = zelrot_rotate_mex(in, angles, varargin{:});
   catch
     done = false;
   end
@@ -371,7 +371,12 @@ end
 %! img(2, 3) = NaN;
 %! cases = {img, 30, [4 2.5]; img, -45, []; img, 90, [1.25 -3]; img, 1e-3, [];
 %!          int16(magic(7)), 200.5, [3 3]; uint8(magic(4)), int8(17), int32([1 2]);
-%!          img, NaN, []; img, 12, [Inf 2]; single(5), 33, []; zeros(0, 4), 10, []};
+%!          img, NaN, []; img, 12, [Inf 2]; single(5), 33, []; zeros(0, 4), 10, [];
+%!          % Classes whose conversion to single rounds, and 64-bit integers.
+%!          int32([16777217 -16777219 5; 2147483647 -2147483648 7]), 30, uint32([1 0]);
+%!          uint32([4294967295 16777217; 3 33554435]), int16(45), [];
+%!          uint16(magic(5)) * 1000, single(-30), int8([2 -1]);
+%!          int64(2) .^ int64([60 3; 5 62]) + 1, 30, int64([1 1]); img, int64(30), uint64([4 2])};
 %! for i = 1:rows(cases)
 %!   [in, phi, c] = cases{i, :};
 %!   if isempty(c)
@@ -393,12 +398,14 @@ end
 %! rand('state', 5);
 %! vol = rand(7, 6, 5);
 %! cases = {[30 20 40], [3 2 2]; [90 0 90], []; [17 -8 33], [2.5 1 4]; ...
-%!          single([45; 90; 30]), uint8([3 3 2]); [0 NaN 0], []};
+%!          single([45; 90; 30]), uint8([3 3 2]); [0 NaN 0], []; int8([30 -20 40]), uint32([1 2 3]);
+%!          single([30 20 40]), zeros(0, 3)};
 %! for i = 1:rows(cases)
 %!   [a, c] = cases{i, :};
 %!   if isempty(c)
 %!     expected = raw(single(vol), a, [3 3 2]);
 %!     got = zelrot_rotate(vol, a);
+%!     assert(bits(zelrot_rotate(vol, a, c)), bits(got));
 %!   else
 %!     expected = raw(single(vol), a, c);
 %!     got = zelrot_rotate(vol, a, c);

@@ -1,7 +1,9 @@
 function memcheck_session(moddir)
 % The Octave session that scripts/memcheck.sh runs under valgrind: the module
 % built into moddir, every message it gives (test_messages), then one 2-D and
-% one 3-D call checked against results known exactly.
+% one 3-D call checked against results known exactly, then zelrot_rotate
+% (through its compiled part) with each class of argument, against the raw
+% call, and with arguments it declines.
   test_messages(moddir);
 
   % 2-D, angle 0 and a whole-numbered centre: an exact copy.
@@ -26,5 +28,29 @@ function memcheck_session(moddir)
     end
   end
   assert(same_bits(out, expected), '3-D quarter turn differs');
+  % zelrot_rotate: every class its compiled part converts (and int64, which
+  % it declines), the raw call's samples; then calls it declines or refuses.
+  img2 = double(img(17, 9)) * 100;
+  vol3 = double(img(7, 6, 5)) * 100;
+  for c = {@double, @single, @int8, @uint8, @int16, @uint16, @int32, @uint32, @int64}
+    convert = c{1};
+    out = zeros(17, 9, 'single');
+    zelrot(single(convert(img2)), out, single(convert(30)), 'linear', single([8 4]));
+    assert(same_bits(zelrot_rotate(convert(img2), convert(30)), out), 'zelrot_rotate, image');
+    out = zeros(7, 6, 5, 'single');
+    zelrot(single(convert(vol3)), out, single(convert([30 20 10])), 'linear', single([1 2 3]));
+    assert(same_bits(zelrot_rotate(convert(vol3), convert([30 20 10]), convert([1 2 3])), out), ...
+           'zelrot_rotate, volume');
+  end
+  zelrot_rotate(zeros(0, 4), 10);
+  zelrot_rotate(single(img2), [30 0 10]);
+  misuses = {{img2}, {'x', 3}, {img2, [1 2]}, {complex(img2, 1), 3}, {img2, 3, [1 2 3]}, ...
+             {vol3, 3}, {sparse(img2), 30}, {true(3), 1}, {img2, 3, 'Threads', 2}};
+  for i = 1:numel(misuses)
+    try
+      zelrot_rotate(misuses{i}{:});
+    catch
+    end
+  end
   disp('memcheck session: all calls done');
 end

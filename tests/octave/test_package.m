@@ -44,6 +44,13 @@ function test_package(root, distdir, workdir, cxx_log)
   assert(exist('zelrot') == 3, 'zelrot is not a compiled module');
   assert(strncmp(which('zelrot_rotate'), info.dir, numel(info.dir)), ...
          'zelrot_rotate resolves to %s', which('zelrot_rotate'));
+  % zelrot_rotate's compiled part stands in its private folder, beside the
+  % interpreted form, and nowhere on the path.
+  for f = {'zelrot_rotate_mex.mex', 'zelrot_rotate_mex.m'}
+    assert(isfile(fullfile(info.dir, 'private', f{1})), 'no private/%s in %s', f{1}, info.dir);
+  end
+  assert(exist('zelrot_rotate_mex') == 0, 'zelrot_rotate_mex is on the path: %s', ...
+         which('zelrot_rotate_mex'));
   text = evalc('help zelrot');
   assert(~isempty(strfind(text, "ZELROT(INPUT_IMAGE, OUTPUT_IMAGE, ANGLES, 'linear', CENTER)")), ...
          'help zelrot: %s', text);
@@ -59,7 +66,8 @@ function test_package(root, distdir, workdir, cxx_log)
 
   % The installed folder is also one build_zelrot can build from.
   rebuilt = build_zelrot(fullfile(workdir, 'rebuilt'));
-  for f = {'zelrot_rotate.m', 'zelrot.m', 'Contents.m'}
+  for f = {'zelrot_rotate.m', 'zelrot.m', 'Contents.m', 'private/zelrot_rotate_mex.mex', ...
+           'private/zelrot_rotate_mex.m'}
     assert(isfile(rebuilt) && isfile(fullfile(workdir, 'rebuilt', f{1})), ...
            'build_zelrot from the package: no %s', f{1});
   end
