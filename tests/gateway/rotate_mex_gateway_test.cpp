@@ -1,12 +1,13 @@
 // The built zelrot_rotate_mex module (zelrot_rotate's compiled part), called
 // through the stand-in host's loader as MATLAB calls it, beside the built
-// zelrot module: each call it takes writes into OUT, bit for bit, what the
-// raw call writes for the arguments converted to single (and the default
-// centre), and returns 1; each call it declines returns 0 and leaves OUT as
-// it was; it raises nothing and never changes IN. Also the module file as
-// MATLAB's loader sees it. The 64-bit Windows tree builds it for
-// zelrot_rotate_mex.mexw64 (under Wine), whose tables
-// tests/windows/check-dll-tables.sh reads in place of the ELF checks here.
+// zelrot module: each call it takes returns as OUT, bit for bit, what the
+// raw call writes into a fresh OUT for the arguments converted to single
+// (and the default centre), and DONE = 1; each call it declines returns
+// OUT = [] and DONE = 0, having made nothing else; it raises nothing and
+// changes none of its arguments. Also the module file as MATLAB's loader
+// sees it. The 64-bit Windows tree builds it for zelrot_rotate_mex.mexw64
+// (under Wine), whose tables tests/windows/check-dll-tables.sh reads in
+// place of the ELF checks here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -134,17 +135,6 @@ Array input(ClassId cls, const std::vector<int> &dims, bool specials = false) {
   return a;
 }
 
-// OUT before a call: a pattern no call writes.
-Array sentinel(ClassId cls, const std::vector<int> &dims, bool complex = false) {
-  Array a(cls, dims, complex);
-  auto *bytes = a.data<unsigned char>();
-  for (std::size_t i = 0; i < a.bytes(); ++i) bytes[i] = static_cast<unsigned char>(i * 37 + 11);
-  auto *imag = a.imag<unsigned char>();
-  for (std::size_t i = 0; imag != nullptr && i < a.bytes(); ++i)
-    imag[i] = static_cast<unsigned char>(i * 53 + 5);
-  return a;
-}
-
 std::vector<unsigned char> bytes_of(const mxArray *a) {
   const auto *p = static_cast<const unsigned char *>(mxGetData(a));
   return p == nullptr ? std::vector<unsigned char>{}
@@ -157,35 +147,55 @@ std::vector<unsigned char> imag_bytes_of(const mxArray *a) {
                       : std::vector<unsigned char>(p, p + mexhost::byte_count(a));
 }
 
+std::vector<int> dims_of(const mxArray *a) {
+  const mwSize *d = mxGetDimensions(a);
+  return std::vector<int>(d, d + mxGetNumberOfDimensions(a));
+}
+
 // What a slot of plhs holds before a call.
 mxArray *const unset = reinterpret_cast<mxArray *>(0x5eed);
 
-// One call of zelrot_rotate_mex: no error, nothing printed, the one output a
-// real double scalar; gives its value (-1 where any of that fails).
-double done(std::vector<const mxArray *> prhs, const std::string &what, int nlhs = 1) {
-  mxArray *plhs[2] = {unset, unset};
+// A call's outputs, owned here: OUT, and DONE's value (-1 where it was not
+// returned or is not a real double scalar).
+struct Outcome {
+  mxArray *out = nullptr;
+  double done = -1.0;
+  std::size_t arrays_made = 0;  // by the host's mxCreateNumericArray
+  Outcome() = default;
+  Outcome(const Outcome &) = delete;
+  Outcome &operator=(const Outcome &) = delete;
+  ~Outcome() {
+    if (out != nullptr) mexhost::destroy_array(out);
+  }
+};
+
+// One call of zelrot_rotate_mex with NLHS outputs: no error, nothing
+// printed, nothing set beyond the outputs asked for (at least one).
+void call(std::vector<const mxArray *> prhs, int nlhs, const std::string &what, Outcome *o) {
+  mxArray *plhs[4] = {unset, unset, unset, unset};
+  const std::size_t made = mexhost::created_numeric_arrays();
   const mexhost::CallResult r =
       rotate_mex().call(nlhs, plhs, static_cast<int>(prhs.size()), prhs.data());
+  o->arrays_made = mexhost::created_numeric_arrays() - made;
   EXPECT_FALSE(r.error) << what << ": raised " << r.identifier << " " << r.message;
   EXPECT_EQ(r.printed, "") << what;
-  EXPECT_EQ(plhs[1], unset) << what;
-  if (plhs[0] == unset || plhs[0] == nullptr) {
-    ADD_FAILURE() << what << ": no output";
-    return -1.0;
+  for (int i = std::max(nlhs, 1); i < 4; ++i) EXPECT_EQ(plhs[i], unset) << what << ": output " << i;
+  if (plhs[0] != unset) o->out = plhs[0];
+  EXPECT_NE(o->out, nullptr) << what << ": no OUT";
+  if (nlhs > 1 && plhs[1] != unset && plhs[1] != nullptr) {
+    const mxArray *flag = plhs[1];
+    const bool scalar = mxIsDouble(flag) && !mxIsComplex(flag) &&
+                        dims_of(flag) == std::vector<int>{1, 1};
+    EXPECT_TRUE(scalar) << what << ": DONE is not a real double scalar";
+    if (scalar) o->done = *static_cast<const double *>(mxGetData(flag));
+    mexhost::destroy_array(plhs[1]);
   }
-  const mxArray *flag = plhs[0];
-  const bool scalar = mxIsDouble(flag) && !mxIsComplex(flag) && mexhost::element_count(flag) == 1 &&
-                      mxGetNumberOfDimensions(flag) == 2;
-  const double value = scalar ? *static_cast<const double *>(mxGetData(flag)) : -1.0;
-  EXPECT_TRUE(scalar) << what << ": the output is not a real double scalar";
-  mexhost::destroy_array(plhs[0]);
-  return value;
 }
 
 // The centre argument of an accepted call.
 enum class Centre { Omitted, Empty, Given };
 
-TEST(RotateMexGateway, WritesWhatTheRawCallWritesForTheSingleArguments) {
+TEST(RotateMexGateway, ReturnsWhatTheRawCallWritesForTheSingleArguments) {
   struct Case {
     const char *what;
     std::vector<int> dims;
@@ -247,15 +257,14 @@ TEST(RotateMexGateway, WritesWhatTheRawCallWritesForTheSingleArguments) {
     const Array angles = row(c.angles_class, c.angles);
     const Array centre = c.centre == Centre::Empty ? Array(c.centre_class, {0, 0})
                                                    : row(c.centre_class, c.centre_values);
-    const Array out = sentinel(ClassId::Single, c.dims);
-    const std::vector<unsigned char> in_before = bytes_of(in.get());
-    std::vector<const mxArray *> prhs = {in.get(), out.get(), angles.get()};
+    std::vector<const mxArray *> prhs = {in.get(), angles.get()};
     if (c.centre != Centre::Omitted) prhs.push_back(centre.get());
-    EXPECT_EQ(done(prhs, c.what), 1.0) << c.what;
-    EXPECT_EQ(bytes_of(in.get()), in_before) << c.what << ": IN changed";
+    std::vector<std::vector<unsigned char>> before;
+    for (const mxArray *a : prhs) before.push_back(bytes_of(a));
 
     // The raw call with single(IN), single(ANGLES) and single(CENTER) or
-    // the default centre: (n - 1) / 2 of an image, floor(n / 2) of a volume.
+    // the default centre ((n - 1) / 2 of an image, floor(n / 2) of a
+    // volume), into a fresh OUT.
     Array want_centre(ClassId::Single, {1, volume ? 3 : 2});
     for (int k = 0; k < (volume ? 3 : 2); ++k) {
       want_centre.data<float>()[k] =
@@ -263,44 +272,54 @@ TEST(RotateMexGateway, WritesWhatTheRawCallWritesForTheSingleArguments) {
           : volume                  ? static_cast<float>(c.dims[k] / 2)
                                     : static_cast<float>((c.dims[k] - 1.0) / 2.0);
     }
-    const Array want = sentinel(ClassId::Single, c.dims);
+    const Array want(ClassId::Single, c.dims);
     const Array in_single = singles_of(in), angles_single = singles_of(angles);
     const Array linear("linear");
     const mxArray *raw_prhs[] = {in_single.get(), want.get(), angles_single.get(), linear.get(),
                                  want_centre.get()};
-    mxArray *plhs[1] = {unset};
-    const mexhost::CallResult r = raw().call(0, plhs, 5, raw_prhs);
+    mxArray *raw_plhs[1] = {unset};
+    const mexhost::CallResult r = raw().call(0, raw_plhs, 5, raw_prhs);
     ASSERT_FALSE(r.error) << c.what << ": the raw call refused: " << r.message;
-    EXPECT_TRUE(bytes_of(out.get()) == bytes_of(want.get()))
-        << c.what << ": OUT is not the raw call's";
+
+    // [OUT, DONE] = ..., and OUT = ... (DONE not asked for) alike.
+    for (int nlhs : {2, 1}) {
+      const std::string what = std::string(c.what) + ", " + std::to_string(nlhs) + " output(s)";
+      Outcome o;
+      call(prhs, nlhs, what, &o);
+      if (nlhs == 2) {
+        EXPECT_EQ(o.done, 1.0) << what;
+      }
+      ASSERT_NE(o.out, nullptr) << what;
+      EXPECT_TRUE(mxIsSingle(o.out) && !mxIsComplex(o.out)) << what;
+      EXPECT_EQ(dims_of(o.out), dims_of(in.get())) << what;
+      EXPECT_TRUE(bytes_of(o.out) == bytes_of(want.get())) << what << ": OUT is not the raw call's";
+      for (std::size_t i = 0; i < prhs.size(); ++i)
+        EXPECT_TRUE(bytes_of(prhs[i]) == before[i]) << what << ": argument " << i << " changed";
+    }
   }
 }
 
-TEST(RotateMexGateway, DeclinesEveryOtherCallAndLeavesOutAsItWas) {
+TEST(RotateMexGateway, DeclinesEveryOtherCallMakingNothingButItsOutputs) {
   const ClassId S = ClassId::Single;
   const Array image = input(S, {5, 4}), volume = input(S, {5, 4, 3});
-  const Array image_out = sentinel(S, {5, 4}), volume_out = sentinel(S, {5, 4, 3});
   const Array a1 = row(S, {30}), a2 = row(S, {30, 40}), a3 = row(S, {30, 40, 50});
   const Array a4 = row(S, {1, 2, 3, 4}), a_none(S, {0, 0});
   const Array c1 = row(S, {2}), c2 = row(S, {2, 1.5}), c3 = row(S, {2, 1.5, 1});
   const Array c4 = row(S, {1, 1, 1, 1});
-  const Array c2_double = row(ClassId::Double, {2, 1.5});
 
-  // Arrays of every class the module does not convert, complex arrays, and
-  // 4-D ones.
+  // Arrays of every class the module does not convert, and complex arrays.
   struct Kind {
     const char *name;
     ClassId cls;
     bool complex;
   };
-  const Kind kinds[] = {{"int64", ClassId::Int64, false},   {"uint64", ClassId::Uint64, false},
+  const Kind kinds[] = {{"int64", ClassId::Int64, false},     {"uint64", ClassId::Uint64, false},
                         {"logical", ClassId::Logical, false}, {"char", ClassId::Char, false},
-                        {"complex single", S, true},         {"complex double", ClassId::Double, true},
+                        {"complex single", S, true},          {"complex double", ClassId::Double, true},
                         {"complex int16", ClassId::Int16, true}};
   struct Case {
     std::string what;
     std::vector<const mxArray *> prhs;
-    const mxArray *out;  // what must stay as it was (null: nothing)
     int nlhs;
   };
   std::vector<Array> made;  // the arrays the cases below make, kept alive
@@ -317,71 +336,34 @@ TEST(RotateMexGateway, DeclinesEveryOtherCallAndLeavesOutAsItWas) {
     const mxArray *centre2 = own(values(k.cls, {1, 2}, {2, 1}, k.complex));
     const mxArray *centre3 = own(values(k.cls, {1, 3}, {2, 1, 1}, k.complex));
     const mxArray *empty = own(Array(k.cls, {0, 0}, k.complex));
-    cases.push_back({n + " image", {in2, image_out.get(), a1.get()}, image_out.get(), 1});
-    cases.push_back({n + " volume", {in3, volume_out.get(), a3.get(), c3.get()},
-                     volume_out.get(), 1});
-    cases.push_back({n + " angle", {image.get(), image_out.get(), angle}, image_out.get(), 1});
-    cases.push_back({n + " centre", {image.get(), image_out.get(), a1.get(), centre2},
-                     image_out.get(), 1});
-    cases.push_back({n + " volume centre", {volume.get(), volume_out.get(), a3.get(), centre3},
-                     volume_out.get(), 1});
-    cases.push_back({"empty " + n + " centre", {image.get(), image_out.get(), a1.get(), empty},
-                     image_out.get(), 1});
+    cases.push_back({n + " image", {in2, a1.get()}, 2});
+    cases.push_back({n + " volume", {in3, a3.get(), c3.get()}, 2});
+    cases.push_back({n + " angle", {image.get(), angle}, 2});
+    cases.push_back({n + " centre", {image.get(), a1.get(), centre2}, 2});
+    cases.push_back({n + " volume centre", {volume.get(), a3.get(), centre3}, 2});
+    cases.push_back({"empty " + n + " centre", {image.get(), a1.get(), empty}, 2});
   }
   const mxArray *four_d = own(input(S, {3, 2, 2, 2}));
-  const mxArray *four_d_out = own(sentinel(S, {3, 2, 2, 2}));
   const mxArray *thin = own(input(S, {5, 4, 1}));  // 2-D: an image
-  // IN and OUT one array, and two views that share part of one array.
-  const Array parent = input(S, {5, 9});
-  const mxArray *left = own(Array::view(parent, 0, {5, 4}));
-  const mxArray *right = own(Array::view(parent, 10, {5, 4}));
-  const mxArray *same = own(input(S, {5, 4}));
-  // OUT of another class, size or dimension count, or complex.
-  const mxArray *out_double = own(sentinel(ClassId::Double, {5, 4}));
-  const mxArray *out_int32 = own(sentinel(ClassId::Int32, {5, 4}));
-  const mxArray *out_complex = own(sentinel(S, {5, 4}, true));
-  const mxArray *out_transposed = own(sentinel(S, {4, 5}));
-  const mxArray *out_short = own(sentinel(S, {4, 4, 3}));
-  const mxArray *out_3d = own(sentinel(S, {5, 4, 2}));
-  const mxArray *out_2d = own(sentinel(S, {5, 12}));
   const std::vector<Case> more = {
-      {"an image with no angle", {image.get(), image_out.get(), a_none.get()}, image_out.get(), 1},
-      {"an image with two angles", {image.get(), image_out.get(), a2.get()}, image_out.get(), 1},
-      {"an image with three angles", {image.get(), image_out.get(), a3.get()}, image_out.get(), 1},
-      {"an N-by-M-by-1 image with three angles", {thin, image_out.get(), a3.get()},
-       image_out.get(), 1},
-      {"a volume with one angle", {volume.get(), volume_out.get(), a1.get()}, volume_out.get(), 1},
-      {"a volume with two angles", {volume.get(), volume_out.get(), a2.get()}, volume_out.get(),
-       1},
-      {"a volume with four angles", {volume.get(), volume_out.get(), a4.get()}, volume_out.get(),
-       1},
-      {"an image centre of one element", {image.get(), image_out.get(), a1.get(), c1.get()},
-       image_out.get(), 1},
-      {"an image centre of three elements", {image.get(), image_out.get(), a1.get(), c3.get()},
-       image_out.get(), 1},
-      {"a volume centre of two elements", {volume.get(), volume_out.get(), a3.get(), c2.get()},
-       volume_out.get(), 1},
-      {"a volume centre of four elements", {volume.get(), volume_out.get(), a3.get(), c4.get()},
-       volume_out.get(), 1},
-      {"a 4-D input", {four_d, four_d_out, a3.get()}, four_d_out, 1},
-      {"a double OUT", {image.get(), out_double, a1.get()}, out_double, 1},
-      {"an int32 OUT", {image.get(), out_int32, a1.get()}, out_int32, 1},
-      {"a complex OUT", {image.get(), out_complex, a1.get()}, out_complex, 1},
-      {"an OUT of another size", {image.get(), out_transposed, a1.get()}, out_transposed, 1},
-      {"an OUT one row short", {volume.get(), out_short, a3.get()}, out_short, 1},
-      {"a 3-D OUT for an image", {image.get(), out_3d, a1.get()}, out_3d, 1},
-      {"a 2-D OUT for a volume", {volume.get(), out_2d, a3.get()}, out_2d, 1},
-      {"OUT the array IN is", {same, same, a1.get()}, same, 1},
-      {"OUT sharing part of IN's storage", {left, right, a1.get()}, right, 1},
-      {"no arguments", {}, nullptr, 1},
-      {"one argument", {image.get()}, nullptr, 1},
-      {"two arguments", {image.get(), image_out.get()}, image_out.get(), 1},
-      {"five arguments", {image.get(), image_out.get(), a1.get(), c2.get(), c2.get()},
-       image_out.get(), 1},
-      {"six arguments",
-       {image.get(), image_out.get(), a1.get(), c2_double.get(), c2.get(), c2.get()},
-       image_out.get(), 1},
-      {"two outputs", {image.get(), image_out.get(), a1.get()}, image_out.get(), 2},
+      {"an image with no angle", {image.get(), a_none.get()}, 2},
+      {"an image with two angles", {image.get(), a2.get()}, 2},
+      {"an image with three angles", {image.get(), a3.get()}, 2},
+      {"an N-by-M-by-1 image with three angles", {thin, a3.get()}, 2},
+      {"a volume with one angle", {volume.get(), a1.get()}, 2},
+      {"a volume with two angles", {volume.get(), a2.get()}, 2},
+      {"a volume with four angles", {volume.get(), a4.get()}, 2},
+      {"an image centre of one element", {image.get(), a1.get(), c1.get()}, 2},
+      {"an image centre of three elements", {image.get(), a1.get(), c3.get()}, 2},
+      {"a volume centre of two elements", {volume.get(), a3.get(), c2.get()}, 2},
+      {"a volume centre of four elements", {volume.get(), a3.get(), c4.get()}, 2},
+      {"a 4-D input", {four_d, a3.get()}, 2},
+      {"a 4-D input, one output", {four_d, a3.get()}, 1},
+      {"no arguments", {}, 2},
+      {"one argument", {image.get()}, 2},
+      {"four arguments", {image.get(), a1.get(), c2.get(), c2.get()}, 2},
+      {"five arguments", {image.get(), a1.get(), c2.get(), c2.get(), c2.get()}, 2},
+      {"three outputs", {image.get(), a1.get()}, 3},
   };
   cases.insert(cases.end(), more.begin(), more.end());
 
@@ -391,12 +373,17 @@ TEST(RotateMexGateway, DeclinesEveryOtherCallAndLeavesOutAsItWas) {
       before.push_back(bytes_of(a));
       imag_before.push_back(imag_bytes_of(a));
     }
-    const std::vector<unsigned char> out_before =
-        c.out == nullptr ? std::vector<unsigned char>{} : bytes_of(c.out);
-    EXPECT_EQ(done(c.prhs, c.what, c.nlhs), 0.0) << c.what;
-    if (c.out != nullptr) {
-      EXPECT_TRUE(bytes_of(c.out) == out_before) << c.what << ": OUT changed";
+    Outcome o;
+    call(c.prhs, c.nlhs, c.what, &o);
+    if (c.nlhs > 1) {
+      EXPECT_EQ(o.done, 0.0) << c.what;
     }
+    ASSERT_NE(o.out, nullptr) << c.what;
+    EXPECT_TRUE(mxIsDouble(o.out) && !mxIsComplex(o.out) &&
+                dims_of(o.out) == (std::vector<int>{0, 0}))
+        << c.what << ": OUT is not []";
+    // OUT and DONE, and no other array.
+    EXPECT_EQ(o.arrays_made, c.nlhs > 1 ? 2u : 1u) << c.what;
     for (std::size_t i = 0; i < c.prhs.size(); ++i) {
       EXPECT_TRUE(bytes_of(c.prhs[i]) == before[i]) << c.what << ": argument " << i << " changed";
       EXPECT_TRUE(imag_bytes_of(c.prhs[i]) == imag_before[i])
