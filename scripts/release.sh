@@ -62,7 +62,6 @@ files=(
   "$top/README.txt=package/README-matlab.txt"
   "$top/32-bit/zelrot.mexglx=build-linux-i386/zelrot.mexglx"
   "$top/32-bit/zelrot.dll=build-windows-i386/zelrot.dll"
-  "$top/32-bit/private/zelrot_rotate_mex.m=toolbox/private/zelrot_rotate_mex.m"
 )
 for entry in "${files[@]}"; do
   if [[ ! -f "$root/${entry#*=}" ]]; then

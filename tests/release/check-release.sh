@@ -5,7 +5,7 @@
 #   - it holds exactly the expected files under zelrot-<version>/ (each
 #     64-bit platform's zelrot and zelrot_batch modules, and in private/ its
 #     zelrot_rotate_mex module with zelrot_rotate_mex.m), the two 32-bit
-#     modules in 32-bit/, with zelrot_rotate_mex.m in 32-bit/private/;
+#     modules in 32-bit/ (copied next to zelrot.m, they use private/zelrot_rotate_mex.m);
 #   - unpacked (with Python's zipfile, as any unzip reads it), each module is
 #     byte for byte the one the test command built and tested, and the
 #     functions, their help and LICENSE are those of the tree;
@@ -53,7 +53,6 @@ expected = {
     top + "LICENSE": "LICENSE",
     top + "32-bit/zelrot.mexglx": "build-linux-i386/zelrot.mexglx",
     top + "32-bit/zelrot.dll": "build-windows-i386/zelrot.dll",
-    top + "32-bit/private/zelrot_rotate_mex.m": "toolbox/private/zelrot_rotate_mex.m",
 }
 failures = []
 with zipfile.ZipFile(archive) as z:
