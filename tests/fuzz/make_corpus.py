@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets, tests/fuzz/corpus/<target>/,
 from the edge cases of the kernel and gateway tests, in the byte formats that
-kernels_fuzz.cpp and gateway_fuzz.cpp decode. Run it after changing either
-format; the files it writes are kept in the repository."""
+kernels_fuzz.cpp, gateway_fuzz.cpp and rotate_mex_fuzz.cpp decode. Run it
+after changing any of them; the files it writes are kept in the repository."""
 
 import os
 import shutil
@@ -262,6 +262,51 @@ def gateway_seeds():
     return s
 
 
+# rotate_mex: nrhs, nlhs, then per argument its kind and data
+
+R_DOUBLE, R_SINGLE, R_INT8, R_UINT8, R_INT16, R_UINT16, R_INT32, R_UINT32, R_INT64, R_UINT64, \
+    R_CHAR, R_LOGICAL = range(12)
+
+
+def r_array(cls, dims, content=None, fill=1, complex=False):
+    """An argument of class cls; with content, those raw bytes."""
+    out = bytes([cls | (0x40 if complex else 0), len(dims)])
+    for d in dims:
+        out += bytes([d]) if d < 9 else bytes([0xf0, d - 9])
+    return out + (bytes([0]) + content if content is not None else bytes([fill]))
+
+
+def r_call(args, nrhs=None, nlhs=2):
+    n = len(args) if nrhs is None else nrhs
+    rhs = n - 2 if n in (2, 3) and nrhs is None else 0xc0 + n
+    return bytes([rhs, nlhs]) + b''.join(args)
+
+
+def rotate_mex_seeds():
+    d = lambda *v: b''.join(struct.pack('<d', x) for x in v)
+    i32 = lambda *v: b''.join(struct.pack('<i', x) for x in v)
+    image, volume = r_array(R_DOUBLE, [8, 6]), r_array(R_SINGLE, [6, 5, 4])
+    return {
+        'image_default': r_call([image, r_array(R_DOUBLE, [1, 1], d(30))]),
+        'image_centre': r_call([r_array(R_UINT16, [7, 9], fill=3), r_array(R_INT8, [1, 1], bytes([45])),
+                                r_array(R_INT32, [1, 2], i32(3, -2))]),
+        'image_empty_centre': r_call([image, r_array(R_DOUBLE, [1, 1], d(90)), r_array(R_DOUBLE, [0, 0])]),
+        'image_rounding': r_call([r_array(R_INT32, [2, 2], i32(16777217, -16777219, 2147483647, 5)),
+                                  r_array(R_SINGLE, [1, 1], f32(30))]),
+        'volume_default': r_call([volume, r_array(R_DOUBLE, [1, 3], d(30, 20, 10))]),
+        'volume_centre': r_call([volume, r_array(R_INT16, [3, 1], fill=1), r_array(R_UINT8, [1, 3], fill=1)]),
+        'image_nan': r_call([image, r_array(R_DOUBLE, [1, 1], d(float('nan')))]),
+        'declined_int64': r_call([r_array(R_INT64, [4, 4]), r_array(R_DOUBLE, [1, 1], d(30))]),
+        'declined_complex': r_call([r_array(R_DOUBLE, [4, 4], complex=True), r_array(R_DOUBLE, [1, 1], d(30))]),
+        'declined_triple_on_image': r_call([image, r_array(R_DOUBLE, [1, 3], d(30, 0, 0))]),
+        'declined_four_d': r_call([r_array(R_SINGLE, [2, 2, 2, 2]), r_array(R_DOUBLE, [1, 3], d(1, 2, 3))]),
+        'declined_logical_centre': r_call([image, r_array(R_DOUBLE, [1, 1], d(30)), r_array(R_LOGICAL, [1, 2])]),
+        'declined_four_args': r_call([image, r_array(R_DOUBLE, [1, 1], d(30)), r_array(R_DOUBLE, [1, 2]),
+                                      r_array(R_CHAR, [1, 7])], nrhs=4),
+        'declined_three_outputs': r_call([image, r_array(R_DOUBLE, [1, 1], d(30))], nlhs=3),
+    }
+
+
 def write(target, seeds):
     folder = os.path.join(HERE, 'corpus', target)
     shutil.rmtree(folder, ignore_errors=True)
@@ -274,3 +319,4 @@ def write(target, seeds):
 if __name__ == '__main__':
     write('kernels', kernel_seeds())
     write('gateway', gateway_seeds())
+    write('rotate_mex', rotate_mex_seeds())
