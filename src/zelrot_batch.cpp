@@ -25,6 +25,7 @@
 
 #include "batch.h"
 #include "mex.h"
+#include "new_output.h"
 
 namespace {
 
@@ -151,15 +152,10 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     out_dims[2] = k;
     out_ndims = 3;
   }
-  // Every sample of the output is written below, so in Octave, whose
-  // zero-filling of a large new array costs about as much as turning it
-  // (1 GiB: about a second here), it is taken unfilled. MATLAB's builds ask
-  // for the zero-filled array of the interface they are built for.
-#if defined(HAVE_OCTAVE)
-  mxArray *out = mxCreateUninitNumericArray(out_ndims, out_dims, mxSINGLE_CLASS, mxREAL);
-#else
-  mxArray *out = mxCreateNumericArray(out_ndims, out_dims, mxSINGLE_CLASS, mxREAL);
-#endif
+  // Zero-filled, although every sample is written below: in Octave only an
+  // array its own zeros() made comes back without a copy (new_output.h),
+  // and a copy costs more than the filling.
+  mxArray *out = zelrot::new_output(out_ndims, out_dims);
   if (out == nullptr) {
     refuse("zelrot_batch:memory", "Not enough memory for the output.");
     return;

@@ -27,6 +27,7 @@
 #include <cstdint>
 
 #include "mex.h"
+#include "new_output.h"
 #include "rotation.h"
 
 namespace {
@@ -78,51 +79,6 @@ void to_single(const mxArray *a, std::size_t count, float *to) {
 mxArray *new_single(mwSize ndims, const mwSize *dims) {
 #if defined(HAVE_OCTAVE)
   return mxCreateUninitNumericArray(ndims, dims, mxSINGLE_CLASS, mxREAL);
-#else
-  return mxCreateNumericArray(ndims, dims, mxSINGLE_CLASS, mxREAL);
-#endif
-}
-
-#if defined(HAVE_OCTAVE)
-// Whether OUT is a real single array of IN's dimensions.
-bool same_shape_single(const mxArray *out, const mxArray *input) {
-  if (!mxIsSingle(out) || mxIsComplex(out) || mxIsSparse(out)) return false;
-  const mwSize ndims = mxGetNumberOfDimensions(input);
-  if (mxGetNumberOfDimensions(out) != ndims) return false;
-  const mwSize *a = mxGetDimensions(out);
-  const mwSize *b = mxGetDimensions(input);
-  for (mwSize i = 0; i < ndims; ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-#endif
-
-// OUT: a new zero-filled single array of IN's size, or null. Octave copies
-// an array that a compiled function creates and returns (for 32 x 32 x 32
-// samples that copy costs more than the rest of the call), but not one its
-// own zeros() made, so there it is asked for that, the built-in one, which
-// no function on the path can stand in for; the result is checked all the
-// same before anything is written into it.
-mxArray *new_output(const mxArray *input) {
-  const mwSize ndims = mxGetNumberOfDimensions(input);
-  const mwSize *dims = mxGetDimensions(input);
-#if defined(HAVE_OCTAVE)
-  const mwSize row[2] = {1, ndims};
-  mxArray *args[3] = {mxCreateString("zeros"),
-                      mxCreateNumericArray(2, row, mxDOUBLE_CLASS, mxREAL),
-                      mxCreateString("single")};
-  double *size = static_cast<double *>(mxGetData(args[1]));
-  for (mwSize i = 0; i < ndims; ++i) size[i] = static_cast<double>(dims[i]);
-  mxArray *out = nullptr;
-  const int failed = mexCallMATLAB(1, &out, 3, args, "builtin");
-  for (mxArray *a : args) mxDestroyArray(a);
-  if (failed != 0 || out == nullptr) return nullptr;
-  if (!same_shape_single(out, input)) {
-    mxDestroyArray(out);
-    return nullptr;
-  }
-  return out;
 #else
   return mxCreateNumericArray(ndims, dims, mxSINGLE_CLASS, mxREAL);
 #endif
@@ -186,7 +142,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     c[1] = static_cast<float>((static_cast<double>(ny) - 1.0) / 2.0);
   }
 
-  mxArray *out = new_output(input);
+  mxArray *out = zelrot::new_output(ndims, dims);
   if (out == nullptr) {
     decline(nlhs, plhs);
     return;
