@@ -152,9 +152,9 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     out_dims[2] = k;
     out_ndims = 3;
   }
-  // Zero-filled, although every sample is written below: in Octave only an
-  // array its own zeros() made comes back without a copy (new_output.h),
-  // and a copy costs more than the filling.
+  // Every sample of it is written below; in Octave a large one comes from
+  // zeros(), which returns it without the copy Octave makes of an array a
+  // compiled function creates (new_output.h).
   mxArray *out = zelrot::new_output(out_ndims, out_dims);
   if (out == nullptr) {
     refuse("zelrot_batch:memory", "Not enough memory for the output.");

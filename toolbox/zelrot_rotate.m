@@ -419,6 +419,22 @@ end
 %!        bits(raw(single(vol), [17 -8 33], [2.5 1 4])));
 
 %!test
+%! % Outputs of 64 KiB and more (which the compiled functions make another
+%! % way in Octave) hold the same samples: one rotation of a volume, and
+%! % several rows of angles on an image.
+%! rand('state', 7);
+%! vol = rand(48, 40, 20);
+%! got = zelrot_rotate(vol, [30 20 40]);
+%! assert(size(got), [48 40 20]);
+%! assert(bits(got), bits(raw(single(vol), [30 20 40], [24 20 10])));
+%! img = single(rand(128, 96));
+%! got = zelrot_rotate(img, [15; -40], 'Threads', 2);
+%! assert(size(got), [128 96 2]);
+%! for k = 1:2
+%!   assert(bits(got(:, :, k)), bits(raw(img, [15; -40](k), [63.5 47.5])));
+%! end
+
+%!test
 %! % The input is untouched, and each result is an array of its own: a
 %! % later call changes neither an earlier result nor a copy of the input.
 %! in = single(magic(6));

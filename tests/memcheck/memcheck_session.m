@@ -43,6 +43,12 @@ function memcheck_session(moddir)
            'zelrot_rotate, volume');
   end
   zelrot_rotate(zeros(0, 4), 10);
+  % Outputs of 64 KiB and more come from Octave's zeros().
+  big = double(img(48, 40, 20));
+  out = zeros(48, 40, 20, 'single');
+  zelrot(single(big), out, single([30 20 10]), 'linear', single([24 20 10]));
+  assert(same_bits(zelrot_rotate(big, [30 20 10]), out), 'zelrot_rotate, large volume');
+  zelrot_batch(single(big), single([30 20 10; 0 0 0]), single([24 20 10]), 2);
   zelrot_rotate(single(img2), [30 0 10]);
   misuses = {{img2}, {'x', 3}, {img2, [1 2]}, {complex(img2, 1), 3}, {img2, 3, [1 2 3]}, ...
              {vol3, 3}, {sparse(img2), 30}, {true(3), 1}, {img2, 3, 'Threads', 2}};
