@@ -90,15 +90,12 @@ function varargout = build_zelrot(outdir, target)
     outdir = toolbox;
   end
   outdir = absolute_folder(outdir);
-  if ~exist(outdir, 'dir')
-    [ok, msg] = mkdir(outdir);
-    if ~ok
-      error('build_zelrot: cannot create folder %s: %s', outdir, msg);
-    end
-  end
+  make_folder(outdir);
 
-  % Each module with its sources: zelrot, and on 64-bit hosts zelrot_batch
-  % (its gateway and thread pool beside the same kernels).
+  % Each module with its sources and folder: zelrot, and on 64-bit hosts
+  % zelrot_batch (its gateway and thread pool beside the same kernels) and
+  % zelrot_rotate's compiled part (in private/, where only zelrot_rotate
+  % finds it).
   kernels = sources(~strcmp(sources, 'zelrot.cpp'));
   private = fullfile(outdir, 'private');
   builds = {'zelrot', sources, outdir};
@@ -107,12 +104,7 @@ function varargout = build_zelrot(outdir, target)
     builds(end + 1, :) = {'zelrot_rotate_mex', [{'zelrot_rotate_mex.cpp'}, kernels], private};
   end
   sources = unique([builds{:, 2}]);
-  if ~exist(private, 'dir')
-    [ok, msg] = mkdir(private);
-    if ~ok
-      error('build_zelrot: cannot create folder %s: %s', private, msg);
-    end
-  end
+  make_folder(private);
 
   % A module already loaded from an earlier build would keep running the old code.
   for b = 1:size(builds, 1)
@@ -249,6 +241,15 @@ function yes = has_x87_forms(target)
       yes = false;
     otherwise  % a GNU host type
       yes = ~isempty(regexp(target, '^(x86_64|amd64|i[3-6]86)-', 'once'));
+  end
+end
+
+function make_folder(folder)
+  if ~exist(folder, 'dir')
+    [ok, msg] = mkdir(folder);
+    if ~ok
+      error('build_zelrot: cannot create folder %s: %s', folder, msg);
+    end
   end
 end
 
