@@ -31,7 +31,9 @@ inline mxArray *new_output(mwSize ndims, const mwSize *dims) {
   // only up to the threshold.
   constexpr double from_zeros_bytes = 64.0 * 1024.0;
   double bytes = sizeof(float);
-  for (mwSize i = 0; i < ndims && bytes < from_zeros_bytes; ++i) bytes *= static_cast<double>(dims[i]);
+  for (mwSize i = 0; i < ndims && bytes < from_zeros_bytes; ++i) {
+    bytes *= static_cast<double>(dims[i]);
+  }
   if (bytes < from_zeros_bytes) {
     return mxCreateUninitNumericArray(ndims, dims, mxSINGLE_CLASS, mxREAL);
   }

@@ -189,7 +189,8 @@ bool expected_output(int nlhs, int nrhs, const std::vector<mxArray *> &prhs,
 
 std::string bytes_of(const mxArray *a) {
   const std::size_t n = mexhost::byte_count(a);
-  std::string bytes = n == 0 ? std::string() : std::string(static_cast<const char *>(mxGetData(a)), n);
+  std::string bytes;
+  if (n > 0) bytes.assign(static_cast<const char *>(mxGetData(a)), n);
   if (const void *imag = mexhost::imag_data(a)) bytes.append(static_cast<const char *>(imag), n);
   return bytes;
 }
@@ -215,8 +216,9 @@ std::string describe_call(int nlhs, int nrhs, const std::vector<mxArray *> &prhs
 }
 
 bool is_scalar(const mxArray *a, double value) {
-  return a != nullptr && mexhost::class_of(a) == ClassId::Double && mexhost::element_count(a) == 1 &&
-         !mxIsComplex(a) && *static_cast<const double *>(mxGetData(a)) == value;
+  return a != nullptr && mexhost::class_of(a) == ClassId::Double &&
+         mexhost::element_count(a) == 1 && !mxIsComplex(a) &&
+         *static_cast<const double *>(mxGetData(a)) == value;
 }
 
 }  // namespace
