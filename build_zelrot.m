@@ -5,14 +5,16 @@ function varargout = build_zelrot(outdir, target)
 %   package): zelrot.mex in GNU Octave, zelrot.<mexext> in MATLAB
 %   (zelrot.mexa64 on 64-bit Linux). On 64-bit hosts it builds the batch
 %   function zelrot_batch beside it (zelrot_batch.mex, zelrot_batch.<mexext>),
-%   and the compiled part of zelrot_rotate, which takes its common calls in
-%   one step, in the subfolder private/ (zelrot_rotate_mex.mex,
-%   zelrot_rotate_mex.<mexext>); 32-bit MATLAB builds have neither, and
-%   zelrot_rotate then works through the raw call alone.
+%   and the compiled parts of zelrot_rotate, which take its common calls in
+%   one step and its resampling options, in the subfolder private/
+%   (zelrot_rotate_mex.mex and zelrot_resample_mex.mex, or .<mexext>);
+%   32-bit MATLAB builds have none of them, and zelrot_rotate then works
+%   through the raw call alone, without the resampling options.
 %
 %   BUILD_ZELROT(OUTDIR) builds them into the folder OUTDIR instead (created
 %   if needed) and copies zelrot.m, zelrot_rotate.m, zelrot_batch.m,
-%   Contents.m and private/zelrot_rotate_mex.m there too, so that OUTDIR
+%   Contents.m, private/zelrot_rotate_mex.m and private/zelrot_resample_mex.m
+%   there too, so that OUTDIR
 %   alone on the path gives the functions and their help. Keep it on the
 %   path with addpath(OUTDIR) and savepath.
 %
@@ -102,6 +104,8 @@ function varargout = build_zelrot(outdir, target)
   if is_octave || ~any(strcmp(target, {'win32', 'glnx86'}))
     builds(end + 1, :) = {'zelrot_batch', [{'zelrot_batch.cpp', 'batch.cpp'}, kernels], outdir};
     builds(end + 1, :) = {'zelrot_rotate_mex', [{'zelrot_rotate_mex.cpp'}, kernels], private};
+    builds(end + 1, :) = {'zelrot_resample_mex', ...
+                          [{'zelrot_resample_mex.cpp', 'batch.cpp'}, kernels], private};
   end
   sources = unique([builds{:, 2}]);
   make_folder(private);
@@ -140,11 +144,13 @@ function varargout = build_zelrot(outdir, target)
         copy_bytes(fullfile(from{i}, names{i}), fullfile(outdir, names{i}));
       end
     end
-    % zelrot_rotate's private function, in its interpreted form; the
-    % compiled one built above stands beside it and takes its calls.
-    stub = fullfile(toolbox, 'private', 'zelrot_rotate_mex.m');
-    if exist(stub, 'file')
-      copy_bytes(stub, fullfile(private, 'zelrot_rotate_mex.m'));
+    % zelrot_rotate's private functions, in their interpreted forms; the
+    % compiled ones built above stand beside them and take their calls.
+    for stem = {'zelrot_rotate_mex', 'zelrot_resample_mex'}
+      stub = fullfile(toolbox, 'private', [stem{1} '.m']);
+      if exist(stub, 'file')
+        copy_bytes(stub, fullfile(private, [stem{1} '.m']));
+      end
     end
   end
   if nargout > 0

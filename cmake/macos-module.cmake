@@ -63,6 +63,8 @@ set_target_properties(zelrot_macos_module PROPERTIES
   INSTALL_RPATH ""
   LINK_DEPENDS ${zelrot_macos_exports})
 
-# zelrot_batch and zelrot_rotate_mex beside it, linked alike.
+# zelrot_batch, zelrot_rotate_mex and zelrot_resample_mex beside it, linked
+# alike.
 zelrot_add_batch_module(zelrot_macos_module)
 zelrot_add_rotate_mex_module(zelrot_macos_module)
+zelrot_add_resample_mex_module(zelrot_macos_module)

@@ -1,10 +1,12 @@
 # The modules that sit beside each 64-bit platform's zelrot module: the batch
-# function zelrot_batch and zelrot_rotate's compiled part zelrot_rotate_mex.
+# function zelrot_batch, zelrot_rotate's compiled part zelrot_rotate_mex and
+# the compiled part of its resampling options, zelrot_resample_mex.
 # A platform adds them with one line each after defining its zelrot module
 # target:
 #
 #   zelrot_add_batch_module(<zelrot module target>)
 #   zelrot_add_rotate_mex_module(<zelrot module target>)
+#   zelrot_add_resample_mex_module(<zelrot module target>)
 #
 # Each makes the target <name>_<suffix of that target's name> (for
 # zelrot_mexa64: zelrot_batch_mexa64, zelrot_rotate_mex_mexa64), file
@@ -12,7 +14,8 @@
 # libraries, export list, include folders, definitions, suffix and output
 # folder), with src/<name>.cpp in place of the zelrot gateway:
 #   zelrot_batch       with the thread pool (library zelrot_batch_core);
-#   zelrot_rotate_mex  with the kernels alone, as the zelrot module has them.
+#   zelrot_rotate_mex  with the kernels alone, as the zelrot module has them;
+#   zelrot_resample_mex  with the thread pool, as zelrot_batch.
 set(zelrot_modules_beside_source_dir ${CMAKE_CURRENT_LIST_DIR}/..)
 
 # A module NAME (src/NAME.cpp) beside MODULE, linked with LIBRARY besides
@@ -38,7 +41,7 @@ function(zelrot_add_module_beside module name library)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name})
 endfunction()
 
-function(zelrot_add_batch_module module)
+function(zelrot_add_batch_core)
   if(NOT TARGET zelrot_batch_core)
     # The thread pool and its scheduling; no host code.
     add_library(zelrot_batch_core STATIC ${zelrot_modules_beside_source_dir}/src/batch.cpp)
@@ -49,9 +52,18 @@ function(zelrot_add_batch_module module)
       target_link_libraries(zelrot_batch_core PUBLIC Threads::Threads)
     endif()
   endif()
+endfunction()
+
+function(zelrot_add_batch_module module)
+  zelrot_add_batch_core()
   zelrot_add_module_beside(${module} zelrot_batch zelrot_batch_core)
 endfunction()
 
 function(zelrot_add_rotate_mex_module module)
   zelrot_add_module_beside(${module} zelrot_rotate_mex zelrot_kernels)
+endfunction()
+
+function(zelrot_add_resample_mex_module module)
+  zelrot_add_batch_core()
+  zelrot_add_module_beside(${module} zelrot_resample_mex zelrot_batch_core)
 endfunction()

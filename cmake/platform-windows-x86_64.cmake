@@ -45,6 +45,13 @@ set(zelrot_rotate_mex_dll_def
 zelrot_add_rotate_mex_module(zelrot_mexw64)
 target_sources(zelrot_rotate_mex_mexw64 PRIVATE ${zelrot_rotate_mex_dll_def})
 set_target_properties(zelrot_rotate_mex_mexw64 PROPERTIES LINK_DEPENDS ${zelrot_rotate_mex_dll_def})
+# zelrot_resample_mex.mexw64 likewise.
+set(zelrot_resample_mex_dll_def
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/exports/zelrot_resample_mex-windows-x86_64.def)
+zelrot_add_resample_mex_module(zelrot_mexw64)
+target_sources(zelrot_resample_mex_mexw64 PRIVATE ${zelrot_resample_mex_dll_def})
+set_target_properties(zelrot_resample_mex_mexw64 PROPERTIES
+                      LINK_DEPENDS ${zelrot_resample_mex_dll_def})
 
 # ---------------------------------------------------------------------------
 # Tests. GoogleTest is built from Debian's sources inside this tree.

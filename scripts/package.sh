@@ -61,7 +61,7 @@ TEXT
 # The module's sources: the gateway, every form of the kernels and every
 # header, for pkg's build in src/ and for build_zelrot in inst/src.
 sources=("$root/src/zelrot.cpp" "$root/src/zelrot_batch.cpp" "$root/src/batch.cpp"
-         "$root/src/zelrot_rotate_mex.cpp"
+         "$root/src/zelrot_rotate_mex.cpp" "$root/src/zelrot_resample_mex.cpp"
          "$root"/src/rotation*.cpp "$root"/src/sincos*.cpp "$root"/src/*.h)
 cp "${sources[@]}" "$top/src/"
 cp "${sources[@]}" "$top/inst/src/"
@@ -71,7 +71,8 @@ cp "$root/toolbox/zelrot.m" "$root/toolbox/zelrot_batch.m" "$root/toolbox/zelrot
    "$root/toolbox/Contents.m" "$root/build_zelrot.m" \
    "$root/CITATION.cff" "$top/inst/"
 mkdir -p "$top/inst/private"
-cp "$root/toolbox/private/zelrot_rotate_mex.m" "$top/inst/private/"
+cp "$root/toolbox/private/zelrot_rotate_mex.m" "$root/toolbox/private/zelrot_resample_mex.m" \
+   "$top/inst/private/"
 
 # With GNU tar (tar on Linux, gtar elsewhere) the same tree gives the same
 # archive, byte for byte: names sorted, owner, times and modes fixed. Any

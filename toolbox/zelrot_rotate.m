@@ -130,9 +130,23 @@ function out = zelrot_rotate(in, angles, varargin)
           ['zelrot_rotate: needs an image or volume and its angle(s): ' ...
            'OUT = zelrot_rotate(IN, ANGLES) or OUT = zelrot_rotate(IN, ANGLES, CENTER)']);
   end
+  center = [];
+  threads = [];
+  resampling = [];
+  if nargin > 2
+    [center, threads, resampling] = options(varargin);
+  end
+  % With a resampling option a logical IN is taken too, and 'nearest', which
+  % only copies samples, keeps logical and integer samples as they are.
+  keep_class = ~isempty(resampling) && strcmp(resampling.method, 'nearest');
   if isa(in, 'single')
     if ~isreal(in)
       not_real('IN', 1);
+    end
+  elseif islogical(in) && ~isempty(resampling)
+    in = full(in);
+    if ~keep_class
+      in = single(in);
     end
   elseif ~isnumeric(in)
     not_numeric('IN', 1, in);
@@ -140,7 +154,7 @@ function out = zelrot_rotate(in, angles, varargin)
     not_real('IN', 1);
   elseif issparse(in)
     in = single(full(in));
-  else
+  elseif ~(keep_class && isinteger(in))
     in = single(in);
   end
   if ~isnumeric(angles)
@@ -148,17 +162,17 @@ function out = zelrot_rotate(in, angles, varargin)
   elseif ~isreal(angles)
     not_real('ANGLES', 2);
   end
-  center = [];
-  threads = [];
-  if nargin > 2
-    [center, threads] = options(varargin);
-  end
 
   [nx, ny, nz, more] = size(in);
   if more ~= 1
     error('zelrot_rotate:dimensions', ...
           'zelrot_rotate: IN must be a 2-D image or a 3-D volume; it has %d dimensions', ...
           ndims(in));
+  end
+  % Turns given as matrices stand, for the checks below, as that many rows of
+  % zero angles of their kind.
+  if ~isempty(resampling) && ~isempty(resampling.matrix)
+    [angles, resampling.matrix] = matrix_turns(angles, resampling.matrix, nz);
   end
   % K rows of angles, one rotation each: triples [phi psi theta] (a volume,
   % or an image turned as a volume of one slice) or single angles (an image).
@@ -217,6 +231,10 @@ function out = zelrot_rotate(in, angles, varargin)
     end
     angles = single(angles);
   end
+  if ~isempty(resampling)
+    out = resample(in, angles, center, count, triples, threads, resampling);
+    return
+  end
 
   if count == 1
     if triples && nz == 1
@@ -257,10 +275,14 @@ function out = turn_one_slice(in, angles, center)
 end
 
 % The centre, if it comes before the options, and the options: name-value
-% pairs, of which there is one, 'Threads'.
-function [center, threads] = options(args)
+% pairs, names matched without regard to case. RESAMPLING is [] unless one
+% of the resampling options is given; then it holds every one of them, the
+% defaults filled in.
+function [center, threads, resampling] = options(args)
   center = [];
   threads = [];
+  resampling = [];
+  names = {'Threads', 'Method', 'FillValue', 'Shift', 'Matrix', 'BoundingBox'};
   first = 1;
   if ~(ischar(args{1}) || isa(args{1}, 'string'))
     center = args{1};
@@ -279,20 +301,215 @@ function [center, threads] = options(args)
       error('zelrot_rotate:option', ...
             ['zelrot_rotate: after IN, ANGLES and CENTER come options as name-value pairs; ' ...
              'argument #%d is not an option name'], i + 2);
-    elseif ~strcmpi(name, 'Threads')
+    end
+    known = find(strcmpi(name, names), 1);
+    if isempty(known)
       error('zelrot_rotate:option', ...
-            'zelrot_rotate: unknown option ''%s''; the one option is ''Threads''', char(name));
+            'zelrot_rotate: unknown option ''%s''; the options are %s', char(name), ...
+            strjoin(strcat('''', names, ''''), ', '));
     elseif i == numel(args)
       error('zelrot_rotate:option', ...
-            'zelrot_rotate: the option ''Threads'' needs a value: zelrot_rotate(..., ''Threads'', N)');
+            'zelrot_rotate: the option ''%s'' needs a value: zelrot_rotate(..., ''%s'', VALUE)', ...
+            names{known}, names{known});
     end
-    threads = args{i + 1};
-    if ~(isnumeric(threads) && isreal(threads) && isscalar(threads) && ...
-         threads >= 1 && threads == fix(threads) && isfinite(threads))
-      error('zelrot_rotate:threads', ...
-            'zelrot_rotate: ''Threads'' must be a whole number of at least 1, the threads to use');
+    value = args{i + 1};
+    if known == 1
+      if ~(isnumeric(value) && isreal(value) && isscalar(value) && ...
+           value >= 1 && value == fix(value) && isfinite(value))
+        error('zelrot_rotate:threads', ...
+              'zelrot_rotate: ''Threads'' must be a whole number of at least 1, the threads to use');
+      end
+      threads = double(value);
+      continue
     end
-    threads = double(threads);
+    if isempty(resampling)
+      resampling = struct('method', 'linear', 'fill', 0, 'shift', [], 'matrix', [], ...
+                          'loose', false);
+    end
+    switch known
+      case 2
+        choices = {'nearest', 'linear', 'cubic'};
+        if ~(ischar(value) || (isa(value, 'string') && isscalar(value))) || ...
+           ~any(strcmpi(value, choices))
+          error('zelrot_rotate:method', ...
+                'zelrot_rotate: ''Method'' is ''nearest'', ''linear'' or ''cubic''');
+        end
+        resampling.method = lower(char(value));
+      case 3
+        if ~((isnumeric(value) || islogical(value)) && isreal(value) && isscalar(value))
+          error('zelrot_rotate:fill', ...
+                'zelrot_rotate: ''FillValue'' must be one real number (NaN and Inf allowed)');
+        end
+        resampling.fill = double(full(value));
+      case 4
+        if ~(isnumeric(value) && isreal(value) && isvector(value) && ...
+             any(numel(value) == [2 3]) && all(isfinite(value)))
+          error('zelrot_rotate:shift', ...
+                'zelrot_rotate: ''Shift'' must be 2 or 3 finite real numbers, in samples');
+        end
+        resampling.shift = reshape(double(full(value)), 1, []);
+      case 5
+        if ~(isnumeric(value) && isreal(value) && ~isempty(value) && ndims(value) <= 3)
+          error('zelrot_rotate:matrix', ...
+                ['zelrot_rotate: ''Matrix'' must be a real 2-by-2 (image) or 3-by-3 ' ...
+                 '(volume) rotation matrix, or K of them as pages']);
+        end
+        resampling.matrix = double(full(value));
+      case 6
+        if ~(ischar(value) || (isa(value, 'string') && isscalar(value))) || ...
+           ~any(strcmpi(value, {'crop', 'loose'}))
+          error('zelrot_rotate:boundingBox', ...
+                'zelrot_rotate: ''BoundingBox'' is ''crop'' or ''loose''');
+        end
+        resampling.loose = strcmpi(value, 'loose');
+    end
+  end
+end
+
+% Turns given as rotation matrices (pages of R): each checked to be a
+% rotation, and a stand-in for ANGLES of the same kind and count (zeros:
+% K-by-1 for 2-by-2 pages, K-by-3 for 3-by-3), which the checks of ANGLES
+% then take.
+function [angles, R] = matrix_turns(angles, R, nz)
+  if ~isempty(angles)
+    error('zelrot_rotate:matrix', ...
+          'zelrot_rotate: with ''Matrix'', ANGLES must be []: the matrix gives the turn');
+  end
+  [d, columns, count] = size(R);
+  if d ~= columns || (d ~= 2 && d ~= 3) || (nz ~= 1 && d ~= 3)
+    error('zelrot_rotate:matrix', ...
+          ['zelrot_rotate: ''Matrix'' must be 2-by-2 (an image) or 3-by-3 (a volume, or an ' ...
+           'image turned as a volume of one slice), or K such pages; it is %s'], ...
+          regexprep(sprintf('%d-by-', size(R)), '-by-$', ''));
+  end
+  for k = 1:count
+    P = R(:, :, k);
+    if ~(all(isfinite(P(:))) && max(max(abs(P' * P - eye(d)))) <= 1e-6 && det(P) > 0)
+      error('zelrot_rotate:matrix', ...
+            ['zelrot_rotate: ''Matrix'' page %d is no rotation: a rotation matrix is ' ...
+             'orthonormal (R''*R = I within 1e-6) with determinant +1'], k);
+    end
+  end
+  angles = zeros(count, 1 + 2 * (d == 3));
+end
+
+% The rotation matrix R of each orientation, in double, as the 'Matrix'
+% option takes it: R turns input coordinates about the centre into output
+% coordinates. From angles: R(phi) in 2-D, Rz(psi) * Rx(theta) * Rz(phi) in
+% 3-D.
+function R = turn_matrices(angles, count, triples, given)
+  if ~isempty(given)
+    R = given;
+    return
+  end
+  d = 2 + triples;
+  R = zeros(d, d, count);
+  a = double(angles);
+  for k = 1:count
+    if triples
+      R(:, :, k) = rot_z(a(k, 2)) * rot_x(a(k, 3)) * rot_z(a(k, 1));
+    else
+      R(:, :, k) = [cosd(a(k)), -sind(a(k)); sind(a(k)), cosd(a(k))];
+    end
+  end
+end
+
+function R = rot_z(a)
+  R = [cosd(a), -sind(a), 0; sind(a), cosd(a), 0; 0, 0, 1];
+end
+
+function R = rot_x(a)
+  R = [1, 0, 0; 0, cosd(a), -sind(a); 0, sind(a), cosd(a)];
+end
+
+% A call with a resampling option, its arguments checked: the output size
+% and frame, the output-side centre of each orientation (the centre moved by
+% the shift and by a loose frame), the fill value in the output's class, and
+% then the compiled part.
+function out = resample(in, angles, center, count, triples, threads, r)
+  [nx, ny, nz] = size(in);
+  d = 2 + triples;
+  n = [nx, ny, nz];
+  n = n(1:d);
+  shift = r.shift;
+  if isempty(shift)
+    shift = zeros(1, d);
+  elseif numel(shift) ~= d
+    error('zelrot_rotate:shift', ...
+          'zelrot_rotate: ''Shift'' must have %d elements here, one per axis; it has %d', ...
+          d, numel(shift));
+  end
+  c = double(center(:)');
+  frame = zeros(count, d);
+  m = n;
+  if r.loose && count > 0
+    R = turn_matrices(angles, count, triples, r.matrix);
+    if ~all(isfinite(R(:)))
+      error('zelrot_rotate:boundingBox', ...
+            'zelrot_rotate: ''BoundingBox'', ''loose'' needs finite angles');
+    end
+    % Along each axis the rounded span of the turned corner positions, plus
+    % one; the largest over the orientations. An image turned as a volume of
+    % one slice stays one slice.
+    spans = zeros(count, d);
+    for k = 1:count
+      spans(k, :) = (abs(R(:, :, k)) * (n(:) - 1))';
+    end
+    m = round(max(spans, [], 1)) + 1;
+    if triples && nz == 1 && ndims(in) == 2
+      m(3) = 1;
+    end
+    % Each orientation's frame: the rotation carries the input's middle to
+    % the output's middle.
+    middle = (n - 1) / 2;
+    for k = 1:count
+      frame(k, :) = (m - 1) / 2 - c - (R(:, :, k) * (middle - c)')';
+    end
+  end
+  out_centers = repmat(single(center(:)'), count, 1) + single(repmat(shift, count, 1) + frame);
+
+  if strcmp(r.method, 'nearest') && ~isa(in, 'single')
+    fill = r.fill;
+    if islogical(in)
+      if ~(fill == 0 || fill == 1)
+        error('zelrot_rotate:fill', ...
+              'zelrot_rotate: the fill value of a logical IN must be 0 or 1 (false or true)');
+      end
+      fill = logical(fill);
+    else
+      lo = double(intmin(class(in)));
+      hi = double(intmax(class(in)));
+      if ~(fill == fix(fill) && fill >= lo && fill <= hi && (hi < 2^53 || fill < hi))
+        error('zelrot_rotate:fill', ...
+              'zelrot_rotate: the fill value %g has no value in class %s, the class of IN', ...
+              fill, class(in));
+      end
+      fill = cast(fill, class(in));
+    end
+  else
+    fill = single(r.fill);
+  end
+  if isempty(threads)
+    threads = host_threads();
+  end
+  if isempty(r.matrix)
+    turns = {reshape(angles, count, 1 + 2 * triples), []};
+  else
+    turns = {single([]), r.matrix};
+  end
+  code = find(strcmp(r.method, {'nearest', 'linear', 'cubic'})) - 1;
+  out = zelrot_resample_mex(in, turns{:}, single(center(:)'), out_centers, m, code, fill, ...
+                            threads);
+  if islogical(in)
+    out = logical(out);
+  end
+  % The shapes of zelrot_rotate's other results: an image stays N-by-M, a
+  % volume N-by-M-by-P; K orientations follow as one more dimension (for an
+  % image with triples, after a third dimension of 1).
+  if count ~= 1
+    shape = [m(1:2), ones(1, triples), count];
+    shape(3:end - 1) = m(3:end);
+    out = reshape(out, shape);
   end
 end
 
@@ -574,7 +791,7 @@ end
 %!error <zelrot_rotate: an image takes one angle.*ANGLES has 2 element> zelrot_rotate(ones(4), [30 40])
 %!error <zelrot_rotate: an image takes one angle.*ANGLES has 0 element> zelrot_rotate(ones(4), [])
 %!error <zelrot_rotate: an image takes one angle.*ANGLES has 4 element\(s\) \(2-by-2\)> zelrot_rotate(ones(4), ones(2))
-%!error <zelrot_rotate: unknown option 'Colour'; the one option is 'Threads'> zelrot_rotate(ones(4), 30, 'Colour', 2)
+%!error <zelrot_rotate: unknown option 'Colour'; the options are 'Threads', 'Method'> zelrot_rotate(ones(4), 30, 'Colour', 2)
 %!error <zelrot_rotate: 'Threads' must be a whole number of at least 1> zelrot_rotate(ones(4), 30, 'Threads', 0)
 %!error <zelrot_rotate: CENTER must be \[cx cy\] .*it has 3 element> zelrot_rotate(ones(4), 30, [1 1 1])
 %!error <zelrot_rotate: CENTER must be \[cx cy\] .*it has 1 element> zelrot_rotate(ones(4), 30, 1)

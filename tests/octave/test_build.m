@@ -14,7 +14,8 @@ function test_build(root, moddir, cxx_log)
   assert(isfile(module), 'no module at %s', module);
   assert(isfile(fullfile(moddir, 'zelrot.m')), 'help file not copied');
   assert(isfile(fullfile(moddir, 'zelrot_batch.mex')), 'no zelrot_batch.mex beside it');
-  for f = {'zelrot_rotate_mex.mex', 'zelrot_rotate_mex.m'}
+  for f = {'zelrot_rotate_mex.mex', 'zelrot_rotate_mex.m', 'zelrot_resample_mex.mex', ...
+           'zelrot_resample_mex.m'}
     assert(isfile(fullfile(moddir, 'private', f{1})), 'no private/%s', f{1});
   end
 

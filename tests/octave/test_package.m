@@ -46,9 +46,12 @@ function test_package(root, distdir, workdir, cxx_log)
          'zelrot_rotate resolves to %s', which('zelrot_rotate'));
   % zelrot_rotate's compiled part stands in its private folder, beside the
   % interpreted form, and nowhere on the path.
-  for f = {'zelrot_rotate_mex.mex', 'zelrot_rotate_mex.m'}
+  for f = {'zelrot_rotate_mex.mex', 'zelrot_rotate_mex.m', 'zelrot_resample_mex.mex', ...
+           'zelrot_resample_mex.m'}
     assert(isfile(fullfile(info.dir, 'private', f{1})), 'no private/%s in %s', f{1}, info.dir);
   end
+  assert(exist('zelrot_resample_mex') == 0, 'zelrot_resample_mex is on the path: %s', ...
+         which('zelrot_resample_mex'));
   assert(exist('zelrot_rotate_mex') == 0, 'zelrot_rotate_mex is on the path: %s', ...
          which('zelrot_rotate_mex'));
   text = evalc('help zelrot');
@@ -67,7 +70,8 @@ function test_package(root, distdir, workdir, cxx_log)
   % The installed folder is also one build_zelrot can build from.
   rebuilt = build_zelrot(fullfile(workdir, 'rebuilt'));
   for f = {'zelrot_rotate.m', 'zelrot.m', 'Contents.m', 'private/zelrot_rotate_mex.mex', ...
-           'private/zelrot_rotate_mex.m'}
+           'private/zelrot_rotate_mex.m', 'private/zelrot_resample_mex.mex', ...
+           'private/zelrot_resample_mex.m'}
     assert(isfile(rebuilt) && isfile(fullfile(workdir, 'rebuilt', f{1})), ...
            'build_zelrot from the package: no %s', f{1});
   end
