@@ -208,14 +208,14 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   const mwSize *in_dims = mxGetDimensions(input);
 
   // The turns: K rows of angles, or K matrices.
-  const bool by_angles = mxGetNumberOfElements(angles) > 0;
+  // (K may be 0: zero rows of angles, never zero matrices.)
+  const bool by_angles = mxGetNumberOfElements(matrices) == 0;
   std::ptrdiff_t k = 0;
   int d = 0;
   if (by_angles) {
     if (!mxIsSingle(angles) || !is_real(angles) || mxGetNumberOfDimensions(angles) != 2 ||
-        (mxGetDimensions(angles)[1] != 1 && mxGetDimensions(angles)[1] != 3) ||
-        mxGetNumberOfElements(matrices) != 0) {
-      refuse("the angles are a real single K-by-1 or K-by-3 matrix, the matrices then empty");
+        (mxGetDimensions(angles)[1] != 1 && mxGetDimensions(angles)[1] != 3)) {
+      refuse("the angles are a real single K-by-1 or K-by-3 matrix when no matrices are given");
       return;
     }
     k = static_cast<std::ptrdiff_t>(mxGetDimensions(angles)[0]);

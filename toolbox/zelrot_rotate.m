@@ -4,6 +4,8 @@ function out = zelrot_rotate(in, angles, varargin)
 %   OUT = ZELROT_ROTATE(IN, ANGLES, CENTER) turns IN about CENTER.
 %   OUT = ZELROT_ROTATE(..., 'Threads', N) runs several rotations (K rows
 %   of ANGLES) on N threads.
+%   OUT = ZELROT_ROTATE(..., NAME, VALUE) resamples as the options say:
+%   'Method', 'FillValue', 'Shift', 'Matrix', 'BoundingBox' (below).
 %
 %   OUT is a new single-precision array of the size of IN, holding exactly
 %   the samples that the raw call
@@ -54,13 +56,71 @@ function out = zelrot_rotate(in, angles, varargin)
 %             function and is turned on the calling thread, by the raw
 %             call's kernels.
 %
+%   Resampling options, name-value pairs after CENTER (names in any case).
+%   They run in zelrot_rotate's compiled part, which the 64-bit builds have;
+%   the 32-bit builds refuse them (zelrot_rotate:platform).
+%     'Method', M       'linear' (the default), 'nearest' or 'cubic'.
+%                       nearest: the input sample at the whole position
+%                       nearest the source position p, ties toward +Inf
+%                       (floor(p), plus 1 when p - floor(p) >= 0.5); inside
+%                       when that index lies in 0 ... n-1 on every axis, so
+%                       a quarter turn of an odd-sized image or volume about
+%                       its middle is exact, border included.
+%                       cubic: Keys' cubic convolution with a = -0.5 (the
+%                       kernel of imrotate's 'bicubic'), 4 samples per axis,
+%                       samples beyond an edge taken as the edge sample;
+%                       inside when p lies in [0, n-1] on every axis, as for
+%                       linear. It reproduces quadratic functions.
+%     'FillValue', V    one real number for every output sample whose source
+%                       lies outside; NaN and +-Inf allowed. Default 0.
+%     'Shift', S        2 (image) or 3 (volume, or triples) numbers, in
+%                       samples along x, y (and z), applied after the
+%                       rotation in the same resampling: what the rotation
+%                       alone puts at p ends at p + S.
+%     'Matrix', R       with ANGLES given as []: the turn as a matrix, 2-by-2
+%                       for an image, 3-by-3 for a volume (or an image turned
+%                       as a volume of one slice), or K pages of them for K
+%                       outputs. R turns input coordinates about the centre
+%                       into output coordinates: a feature at C + D appears
+%                       at C + R*D. The angles' own matrix is
+%                         image:  [cosd(PHI) -sind(PHI); sind(PHI) cosd(PHI)]
+%                         volume: Rz(PSI) * Rx(THETA) * Rz(PHI), with
+%                                 Rz(a) = [cosd(a) -sind(a) 0; sind(a) cosd(a) 0; 0 0 1]
+%                                 Rx(a) = [1 0 0; 0 cosd(a) -sind(a); 0 sind(a) cosd(a)]
+%                       so that the two agree to 1e-4. Anything not
+%                       orthonormal within 1e-6, or with a determinant of 0
+%                       or less, is refused.
+%     'BoundingBox', B  'crop' (the default): OUT has the size of IN.
+%                       'loose': along each axis the rounded span of the
+%                       turned corner sample positions, plus one (in 2-D the
+%                       sizes of imrotate(..., 'loose')); with K orientations
+%                       the largest of theirs; an image stays one slice. The
+%                       rotation carries the input's middle to the output's
+%                       middle, and a shift moves it on from there.
+%   With any of these options:
+%     - 'nearest' returns logical for a logical IN and IN's class for an
+%       integer IN (the fill value must then be a value of that class, else
+%       zelrot_rotate:fill); every other result is single, a logical IN taken
+%       as single.
+%     - A 3-D centre may be fractional and is honoured as it is. Linear about
+%       a whole-numbered centre (for an image, any centre), without a shift
+%       and 'crop', gives the raw call's samples bit for bit, the fill value
+%       in place of its 0 outside.
+%     - A source position that is NaN (a NaN angle or centre) gives NaN with
+%       linear and cubic, as the raw call does, and the fill value with
+%       nearest, which finds no sample nearest to it.
+%     - Several rows of ANGLES (or pages of 'Matrix') run on 'Threads'
+%       threads, in the shapes described under ANGLES.
+%   Without them every call gives the samples described above, bit for bit.
+%
 %   Conventions (those of zelrot, see "help zelrot")
 %     - The first array dimension is x, the second y, the third z. Shown
 %       with imshow, x runs down and y across, so a positive angle turns
 %       the picture anticlockwise on screen.
 %     - A positive turn about z (and the 2-D angle) carries +x towards +y;
 %       a positive turn about x carries +y towards +z.
-%     - Every output sample whose source lies outside IN is 0.
+%     - Every output sample whose source lies outside IN is 0 (or the
+%       'FillValue').
 %     - Angles and centres that are NaN or infinite are passed on as they
 %       are and behave as in the raw call.
 %     - A NaN or infinite sample of IN spreads: every output sample whose
@@ -82,6 +142,9 @@ function out = zelrot_rotate(in, angles, varargin)
 %     out = zelrot_rotate(vol, [90 0 0], [10 10 10]);
 %     turns = zelrot_rotate(img, (0:15:345)');    % 64-by-64-by-24
 %     views = zelrot_rotate(vol, [0 0 0; 90 0 0; 0 0 90], 'Threads', 2);
+%     mask = zelrot_rotate(img > 0.5, 90, 'Method', 'nearest');  % logical
+%     big = zelrot_rotate(img, 30, 'Method', 'cubic', 'BoundingBox', 'loose');
+%     moved = zelrot_rotate(vol, [30 0 45], 'Shift', [0.5 -2 1], 'FillValue', NaN);
 %
 %   Refusals, before anything is computed. Each message begins
 %   "zelrot_rotate:" and says what is wrong; each has an identifier, for
@@ -96,9 +159,19 @@ function out = zelrot_rotate(in, angles, varargin)
 %                                    K-by-3 for an image or a volume)
 %     zelrot_rotate:center           CENTER without two elements (image,
 %                                    single angles) or three (volume, triples)
-%     zelrot_rotate:option           after CENTER, something other than the
-%                                    pair 'Threads', N
+%     zelrot_rotate:option           after CENTER, something other than
+%                                    name-value pairs of the options
 %     zelrot_rotate:threads          N not a whole number of at least 1
+%     zelrot_rotate:method           'Method' not 'nearest', 'linear', 'cubic'
+%     zelrot_rotate:fill             'FillValue' not one real number, or no
+%                                    value of IN's class (nearest)
+%     zelrot_rotate:shift            'Shift' not 2 or 3 finite numbers, one
+%                                    per axis
+%     zelrot_rotate:matrix           'Matrix' with ANGLES not [], of the wrong
+%                                    size, or not a rotation
+%     zelrot_rotate:boundingBox      'BoundingBox' not 'crop' or 'loose', or
+%                                    'loose' with non-finite angles
+%     zelrot_rotate:platform         a resampling option in a 32-bit build
 %   Asking for more than one output is refused by the host itself ("called
 %   with too many outputs", Octave:invalid-fun-call in Octave).
 %
