@@ -231,6 +231,14 @@ mxArray *mxCreateNumericArray(mwSize ndim, const mwSize *dims, mxClassID cls,
     case mxDOUBLE_CLASS: id = mexhost::ClassId::Double; break;
     case mxSINGLE_CLASS: id = mexhost::ClassId::Single; break;
     case mxINT32_CLASS: id = mexhost::ClassId::Int32; break;
+    // The integer classes too, for the outputs of zelrot_rotate's nearest.
+    case mxINT8_CLASS: id = mexhost::ClassId::Int8; break;
+    case mxUINT8_CLASS: id = mexhost::ClassId::Uint8; break;
+    case mxINT16_CLASS: id = mexhost::ClassId::Int16; break;
+    case mxUINT16_CLASS: id = mexhost::ClassId::Uint16; break;
+    case mxUINT32_CLASS: id = mexhost::ClassId::Uint32; break;
+    case mxINT64_CLASS: id = mexhost::ClassId::Int64; break;
+    case mxUINT64_CLASS: id = mexhost::ClassId::Uint64; break;
     default: return nullptr;
   }
   if (ndim < 0 || (ndim > 0 && dims == nullptr)) return nullptr;
