@@ -25,7 +25,7 @@ const char *name_of(Method m) {
 int main() {
   std::mt19937 engine(1);
   std::uniform_real_distribution<float> u(0.0f, 1.0f);
-  const double seconds = 0.5;
+  const double seconds = 1.0;
 
   {
     const std::ptrdiff_t n = 128;
@@ -36,7 +36,7 @@ int main() {
     const bench::Timing raw = bench::time_calls(
         [&] { linux64::rot3d(in.data(), out.data(), n, n, n, phi, psi, theta, 'l', c, c, c); },
         seconds);
-    const double base = raw.median / samples * 1e9;
+    const double base = raw.best / samples * 1e9;
     std::printf("128^3 volume, angles (30, 20, 40), one thread: ns per output sample\n");
     std::printf("  %-28s %7.2f\n", "default linear (raw call)", base);
     const resample::Turn3d turn{
@@ -48,7 +48,7 @@ int main() {
         const bench::Timing t = bench::time_calls(
             [&] { f(in.data(), n, n, n, out.data(), n, n, n, turn, m, 0.0f, 0, n * n); },
             seconds);
-        const double ns = t.median / samples * 1e9;
+        const double ns = t.best / samples * 1e9;
         std::printf("  %-13s %-14s %7.2f   %5.2fx default\n", name_of(m),
                     fast ? "fastest form" : "reference", ns, ns / base);
       }
@@ -62,7 +62,7 @@ int main() {
     const double samples = static_cast<double>(in.size());
     const bench::Timing raw = bench::time_calls(
         [&] { linux64::rot2d(in.data(), out.data(), n, n, phi, 'l', c, c); }, seconds);
-    const double base = raw.median / samples * 1e9;
+    const double base = raw.best / samples * 1e9;
     std::printf("1024^2 image, angle 30, one thread: ns per output sample\n");
     std::printf("  %-28s %7.2f\n", "default linear (raw call)", base);
     float s, co;
@@ -73,7 +73,7 @@ int main() {
         auto f = fast ? resample::resample2d_band : resample::resample2d_band_reference;
         const bench::Timing t = bench::time_calls(
             [&] { f(in.data(), n, n, out.data(), n, n, turn, m, 0.0f, 0, n); }, seconds);
-        const double ns = t.median / samples * 1e9;
+        const double ns = t.best / samples * 1e9;
         std::printf("  %-13s %-14s %7.2f   %5.2fx default\n", name_of(m),
                     fast ? "fastest form" : "reference", ns, ns / base);
       }
