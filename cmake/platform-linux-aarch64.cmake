@@ -67,7 +67,7 @@ endif()
 
 # clang fuses a*b+c on aarch64 unless told not to: no fused instruction may
 # be left in any module (zelrot.mexa64, zelrot_batch.mexa64,
-# zelrot_rotate_mex.mexa64).
+# zelrot_rotate_mex.mexa64, zelrot_resample_mex.mexa64).
 find_program(ZELROT_LLVM_OBJDUMP NAMES llvm-objdump llvm-objdump-14 REQUIRED)
 add_test(NAME Aarch64Module.HasNoFusedMultiplyAdd
          COMMAND sh -c "\"$1\" -d \"$2\" > disassembly.txt && ! grep -Ew 'f(n)?m(add|sub)|fml[as]' disassembly.txt"
@@ -80,4 +80,8 @@ add_test(NAME Aarch64BatchModule.HasNoFusedMultiplyAdd
 add_test(NAME Aarch64RotateMexModule.HasNoFusedMultiplyAdd
          COMMAND sh -c "\"$1\" -d \"$2\" > rotate-mex-disassembly.txt && ! grep -Ew 'f(n)?m(add|sub)|fml[as]' rotate-mex-disassembly.txt"
                  check ${ZELROT_LLVM_OBJDUMP} $<TARGET_FILE:zelrot_rotate_mex_mexa64>
+         WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+add_test(NAME Aarch64ResampleMexModule.HasNoFusedMultiplyAdd
+         COMMAND sh -c "\"$1\" -d \"$2\" > resample-mex-disassembly.txt && ! grep -Ew 'f(n)?m(add|sub)|fml[as]' resample-mex-disassembly.txt"
+                 check ${ZELROT_LLVM_OBJDUMP} $<TARGET_FILE:zelrot_resample_mex_mexa64>
          WORKING_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -85,12 +85,15 @@ add_executable(windows64_kernel_tests
   tests/kernels/long_axis_test.cpp
   tests/kernels/numerics_test.cpp
   tests/kernels/macos_test.cpp
-  tests/kernels/forms_test.cpp)
+  tests/kernels/forms_test.cpp
+  tests/kernels/resample_test.cpp)
 target_include_directories(windows64_kernel_tests PRIVATE tests/kernels)
 target_link_libraries(windows64_kernel_tests PRIVATE zelrot_kernels GTest::gtest_main)
 add_executable(windows64_fast_tests tests/fast/fast_test.cpp)
 target_include_directories(windows64_fast_tests PRIVATE tests/kernels)
 target_link_libraries(windows64_fast_tests PRIVATE zelrot_kernels GTest::gtest_main)
+add_executable(windows64_resample_fast_tests tests/fast/resample_fast_test.cpp)
+target_link_libraries(windows64_resample_fast_tests PRIVATE zelrot_kernels GTest::gtest_main)
 
 # The batch rotation (its Windows threads) against the raw kernels at
 # several thread counts, and bands of rows against the whole call for every
@@ -125,6 +128,14 @@ target_compile_definitions(windows64_rotate_mex_gateway_tests PRIVATE
                            ZELROT_MODULE_PATH="zelrot.mexw64")
 target_link_libraries(windows64_rotate_mex_gateway_tests PRIVATE mexhost_loader GTest::gtest_main)
 add_dependencies(windows64_rotate_mex_gateway_tests zelrot_rotate_mex_mexw64 zelrot_mexw64)
+# zelrot_resample_mex.mexw64 the same way, against the reference kernels with
+# this tree's sines and cosines.
+add_executable(windows64_resample_mex_gateway_tests tests/gateway/resample_mex_gateway_test.cpp)
+target_compile_definitions(windows64_resample_mex_gateway_tests PRIVATE
+                           ZELROT_RESAMPLE_MEX_MODULE_PATH="zelrot_resample_mex.mexw64")
+target_link_libraries(windows64_resample_mex_gateway_tests PRIVATE mexhost_loader zelrot_kernels
+                      GTest::gtest_main)
+add_dependencies(windows64_resample_mex_gateway_tests zelrot_resample_mex_mexw64)
 
 # One fixed set of cases, written sample by sample: by zelrot.mexw64 through
 # the stand-in host under Wine, and by the 64-bit Linux reference form with
@@ -194,13 +205,19 @@ add_test(NAME windows64_batch_gateway_tests
          COMMAND ${zelrot_wine_run} $<TARGET_FILE:windows64_batch_gateway_tests> --gtest_brief=1)
 add_test(NAME windows64_rotate_mex_gateway_tests
          COMMAND ${zelrot_wine_run} $<TARGET_FILE:windows64_rotate_mex_gateway_tests> --gtest_brief=1)
+add_test(NAME windows64_resample_fast_tests
+         COMMAND ${zelrot_wine_run} $<TARGET_FILE:windows64_resample_fast_tests> --gtest_brief=1)
+add_test(NAME windows64_resample_mex_gateway_tests
+         COMMAND ${zelrot_wine_run} $<TARGET_FILE:windows64_resample_mex_gateway_tests>
+                 --gtest_brief=1)
 add_test(NAME windows64_samples_equal_the_linux64_form_with_correctly_rounded_sines
          COMMAND sh -c "$1 \"$2\" module.txt && \"$3\" reference.txt && cmp module.txt reference.txt && wc -l < module.txt"
                  samples "${zelrot_wine_run}" $<TARGET_FILE:samples_windows64>
                  ${zelrot_reference_samples})
 set_tests_properties(windows64_kernel_tests windows64_fast_tests windows64_gateway_tests
   windows64_batch_tests windows64_band_tests windows64_batch_gateway_tests
-  windows64_rotate_mex_gateway_tests
+  windows64_rotate_mex_gateway_tests windows64_resample_fast_tests
+  windows64_resample_mex_gateway_tests
   windows64_samples_equal_the_linux64_form_with_correctly_rounded_sines PROPERTIES
   FIXTURES_REQUIRED wine64
   TIMEOUT 900
@@ -212,7 +229,8 @@ set_tests_properties(windows64_kernel_tests windows64_fast_tests windows64_gatew
 # 64-bit Windows keeps the stack 16-byte aligned only, and GCC does not
 # realign it for 32-byte spills (GCC bug 54412): an aligned AVX move of a ymm
 # register to or from the stack could fault. None may be in any module.
-foreach(module zelrot_mexw64 zelrot_batch_mexw64 zelrot_rotate_mex_mexw64)
+foreach(module zelrot_mexw64 zelrot_batch_mexw64 zelrot_rotate_mex_mexw64
+               zelrot_resample_mex_mexw64)
   string(REPLACE "zelrot_" "" name ${module})
   string(REPLACE "mexw64" "" name ${name})
   set(name windows64_${name})

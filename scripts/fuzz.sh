@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Coverage-guided fuzzing of the kernels, the gateway and zelrot_rotate's
-# compiled part (tests/fuzz) with
+# compiled parts (tests/fuzz) with
 # libFuzzer, built with clang and the address and undefined-behaviour
 # sanitizers in build-fuzz/.
 #
@@ -31,7 +31,7 @@ else
   limit=(-max_total_time="$seconds")
   what="$seconds s"
 fi
-targets=(kernels gateway rotate_mex)
+targets=(kernels gateway rotate_mex resample_mex)
 
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DZELROT_FUZZ=ON >/dev/null

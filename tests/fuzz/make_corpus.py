@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets, tests/fuzz/corpus/<target>/,
 from the edge cases of the kernel and gateway tests, in the byte formats that
-kernels_fuzz.cpp, gateway_fuzz.cpp and rotate_mex_fuzz.cpp decode. Run it
+kernels_fuzz.cpp, gateway_fuzz.cpp, rotate_mex_fuzz.cpp and
+resample_mex_fuzz.cpp decode. Run it
 after changing any of them; the files it writes are kept in the repository."""
 
 import os
@@ -307,6 +308,40 @@ def rotate_mex_seeds():
     }
 
 
+# resample_mex: form, spoil, sizes, then the turns, centres, fill and samples
+
+def resample_mex_seeds():
+    def form(volume, matrices, method, cls):
+        return bytes([(1 if volume else 0) | (2 if matrices else 0) | (method << 2) | (cls << 4)])
+
+    def call(volume, matrices, method, cls, n, k, m, threads, turns, centre, outs, fill, samples,
+             spoil=0):
+        sizes = bytes(n) + bytes([k]) + bytes(m) + bytes([threads - 1])
+        return (form(volume, matrices, method, cls) + bytes([spoil]) + sizes +
+                b''.join(f32(v) for v in turns + centre + outs) + fill + samples)
+
+    image = b''.join(f32(i * 0.25) for i in range(7 * 5))
+    volume = b''.join(f32(i * 0.5 - 9) for i in range(5 * 4 * 3))
+    return {
+        'image_nearest_two_angles': call(False, False, 0, 0, [7, 5], 2, [8, 6], 2, [30, 90],
+                                         [3, 2], [3, 3.5, 2, 2.5], f32(-1), image),
+        'image_cubic_matrix': call(False, True, 2, 0, [7, 5], 1, [7, 5], 1, [0.6, 0.8, -0.8, 0.6],
+                                   [3, 2], [3.25, 2], f32(NAN), image),
+        'volume_linear_shifted': call(True, False, 1, 0, [5, 4, 3], 1, [5, 4, 3], 3, [30, 20, 40],
+                                      [2, 2, 1], [2.5, 1.75, 1.5], f32(0), volume),
+        'volume_nearest_int16': call(True, False, 0, 4, [5, 4, 3], 3, [6, 6, 4], 4,
+                                     [90, 0, 45, 0, 0, 10, 0, 90, 0], [2, 2, 1],
+                                     [2, 2, 3, 2, 2, 2, 1, 1, 0], bytes([0x00, 0x80]),
+                                     bytes(range(120))),
+        'logical_image': call(False, False, 0, 1, [7, 5], 1, [9, 9], 1, [45], [3, 2], [4, 4],
+                              bytes([1]), bytes([i % 2 for i in range(35)])),
+        'refused_int8_cubic': call(False, False, 2, 2, [7, 5], 1, [7, 5], 1, [30], [3, 2], [3, 2],
+                                   bytes([0]), bytes(range(35))),
+        'spoiled_argument': call(False, False, 1, 0, [7, 5], 1, [7, 5], 1, [30], [3, 2], [3, 2],
+                                 f32(0), image, spoil=12) + bytes([3, 0, 2, 1, 3]),
+    }
+
+
 def write(target, seeds):
     folder = os.path.join(HERE, 'corpus', target)
     shutil.rmtree(folder, ignore_errors=True)
@@ -320,3 +355,4 @@ if __name__ == '__main__':
     write('kernels', kernel_seeds())
     write('gateway', gateway_seeds())
     write('rotate_mex', rotate_mex_seeds())
+    write('resample_mex', resample_mex_seeds())

@@ -1,7 +1,8 @@
 // The built zelrot_resample_mex module (the compiled part of zelrot_rotate's
 // resampling options), called through the stand-in host's loader as MATLAB
 // calls it: each call gives, page for page, the reference kernels' samples
-// for the turns it is handed (the platform's sines and cosines, or the
+// for the turns it is handed (this platform's sines and cosines, those of
+// rotation.h's entry points, or the
 // matrices' transposes rounded to single), in IN's class; each malformed
 // call is refused with zelrot_rotate:internal before anything is made; no
 // argument changes.
@@ -16,8 +17,8 @@
 #include <vector>
 
 #include "mexhost.h"
+#include "rotation.h"
 #include "rotation_common.h"
-#include "rotation_forms.h"
 #include "rotation_resample.h"
 
 namespace {
@@ -123,7 +124,7 @@ TEST(ResampleMexGateway, GivesTheReferenceSamplesPageByPage) {
         const float oc[3][2] = {{4.0f, 2.5f}, {5.5f, 3.0f}, {4.25f, 2.0f}};
         for (int k = 0; k < 3; ++k) {
           float s, co;
-          linux64::trig_sincos(angles[k], &s, &co);
+          trig_sincos(angles[k], &s, &co);
           std::vector<float> expected(60);
           resample::resample2d_band_reference(
               image.data(), nx, ny, expected.data(), 10, 6,
