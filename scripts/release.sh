@@ -12,7 +12,9 @@
 #   zelrot-<version>/private/zelrot_rotate_mex.mexw64, .mexa64, .mexmaci64,
 #                    .mexmaca64 (zelrot_rotate's compiled part) and
 #                    zelrot_rotate_mex.m (its interpreted form, for the
-#                    platforms without a compiled one)
+#                    platforms without a compiled one); the same for
+#                    zelrot_resample_mex (its resampling options; the
+#                    interpreted form refuses them)
 #   zelrot-<version>/32-bit/zelrot.mexglx, zelrot.dll (old 32-bit MATLAB;
 #                    no batch function there: zelrot_rotate loops over raw
 #                    calls), private/zelrot_rotate_mex.m
@@ -54,6 +56,11 @@ files=(
   "$top/private/zelrot_rotate_mex.mexmaci64=build-macos-x86_64/zelrot_rotate_mex.mexmaci64"
   "$top/private/zelrot_rotate_mex.mexmaca64=build-macos-arm64/zelrot_rotate_mex.mexmaca64"
   "$top/private/zelrot_rotate_mex.m=toolbox/private/zelrot_rotate_mex.m"
+  "$top/private/zelrot_resample_mex.mexw64=build-windows-x86_64/zelrot_resample_mex.mexw64"
+  "$top/private/zelrot_resample_mex.mexa64=build/zelrot_resample_mex.mexa64"
+  "$top/private/zelrot_resample_mex.mexmaci64=build-macos-x86_64/zelrot_resample_mex.mexmaci64"
+  "$top/private/zelrot_resample_mex.mexmaca64=build-macos-arm64/zelrot_resample_mex.mexmaca64"
+  "$top/private/zelrot_resample_mex.m=toolbox/private/zelrot_resample_mex.m"
   "$top/zelrot.m=toolbox/zelrot.m"
   "$top/zelrot_batch.m=toolbox/zelrot_batch.m"
   "$top/zelrot_rotate.m=toolbox/zelrot_rotate.m"

@@ -157,7 +157,7 @@ inspect() {
   fi
 }
 
-for name in zelrot zelrot_batch zelrot_rotate_mex; do
+for name in zelrot zelrot_batch zelrot_rotate_mex zelrot_resample_mex; do
   ops="_mxGetNumberOfDimensions _mxGetDimensions"
   [[ $name != zelrot ]] && ops="$ops _mxCreateNumericArray"
   inspect "$tree/$name.$ext" "$ops"
@@ -173,4 +173,4 @@ if ((failures > 0)); then
   echo "test-macos: $failures check(s) failed" >&2
   exit 1
 fi
-echo "test-macos: $tree/zelrot.$ext, zelrot_batch.$ext and zelrot_rotate_mex.$ext passed every check"
+echo "test-macos: $tree/zelrot.$ext, zelrot_batch.$ext, zelrot_rotate_mex.$ext and zelrot_resample_mex.$ext passed every check"

@@ -57,6 +57,10 @@ void refuse(const char *message) {
 
 bool is_real(const mxArray *a) { return !mxIsComplex(a) && !mxIsSparse(a); }
 
+// (By its class: the host operations this module uses are those the other
+// compiled functions use.)
+bool is_double(const mxArray *a) { return mxGetClassID(a) == mxDOUBLE_CLASS; }
+
 // Bytes of one sample of the classes taken here; 0 for any other.
 int sample_width(mxClassID cls) {
   switch (cls) {
@@ -186,7 +190,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   const mxArray *threads = prhs[8];
 
   double method_code = -1.0;
-  if (mxIsDouble(method) && is_real(method) && mxGetNumberOfElements(method) == 1) {
+  if (is_double(method) && is_real(method) && mxGetNumberOfElements(method) == 1) {
     method_code = mxGetScalar(method);
   }
   if (!whole_in(method_code, 0.0, 2.0)) {
@@ -223,7 +227,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   } else {
     const mwSize mdims = mxGetNumberOfDimensions(matrices);
     const mwSize *md = mxGetDimensions(matrices);
-    if (!mxIsDouble(matrices) || !is_real(matrices) || mdims > 3 || md[0] != md[1] ||
+    if (!is_double(matrices) || !is_real(matrices) || mdims > 3 || md[0] != md[1] ||
         (md[0] != 2 && md[0] != 3)) {
       refuse("the matrices are a real double D-by-D-by-K array, D 2 or 3");
       return;
@@ -247,7 +251,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     refuse("the output centres are a single K-by-D matrix");
     return;
   }
-  if (!mxIsDouble(out_size) || !is_real(out_size) || mxGetNumberOfElements(out_size) != dims) {
+  if (!is_double(out_size) || !is_real(out_size) || mxGetNumberOfElements(out_size) != dims) {
     refuse("the output size is D whole numbers");
     return;
   }
@@ -275,7 +279,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     return;
   }
   double thread_count = 0.0;
-  if (mxIsDouble(threads) && is_real(threads) && mxGetNumberOfElements(threads) == 1) {
+  if (is_double(threads) && is_real(threads) && mxGetNumberOfElements(threads) == 1) {
     thread_count = mxGetScalar(threads);
   }
   if (!(thread_count >= 1.0)) {

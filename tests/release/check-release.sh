@@ -4,7 +4,8 @@
 #   - both runs give the same bytes;
 #   - it holds exactly the expected files under zelrot-<version>/ (each
 #     64-bit platform's zelrot and zelrot_batch modules, and in private/ its
-#     zelrot_rotate_mex module with zelrot_rotate_mex.m), the two 32-bit
+#     zelrot_rotate_mex and zelrot_resample_mex modules with their .m
+#     forms), the two 32-bit
 #     modules in 32-bit/ (copied next to zelrot.m, they use private/zelrot_rotate_mex.m);
 #   - unpacked (with Python's zipfile, as any unzip reads it), each module is
 #     byte for byte the one the test command built and tested, and the
@@ -46,6 +47,13 @@ expected = {
     top + "private/zelrot_rotate_mex.mexmaci64": "build-macos-x86_64/zelrot_rotate_mex.mexmaci64",
     top + "private/zelrot_rotate_mex.mexmaca64": "build-macos-arm64/zelrot_rotate_mex.mexmaca64",
     top + "private/zelrot_rotate_mex.m": "toolbox/private/zelrot_rotate_mex.m",
+    top + "private/zelrot_resample_mex.mexw64": "build-windows-x86_64/zelrot_resample_mex.mexw64",
+    top + "private/zelrot_resample_mex.mexa64": "build/zelrot_resample_mex.mexa64",
+    top + "private/zelrot_resample_mex.mexmaci64":
+        "build-macos-x86_64/zelrot_resample_mex.mexmaci64",
+    top + "private/zelrot_resample_mex.mexmaca64":
+        "build-macos-arm64/zelrot_resample_mex.mexmaca64",
+    top + "private/zelrot_resample_mex.m": "toolbox/private/zelrot_resample_mex.m",
     top + "zelrot.m": "toolbox/zelrot.m",
     top + "zelrot_batch.m": "toolbox/zelrot_batch.m",
     top + "zelrot_rotate.m": "toolbox/zelrot_rotate.m",

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # check-dll-tables.sh OBJDUMP DLL [i386|x86-64]: reads a built zelrot.dll
-# (i386, the default), zelrot.mexw64, zelrot_batch.mexw64 or
-# zelrot_rotate_mex.mexw64 (x86-64) with
+# (i386, the default), zelrot.mexw64, zelrot_batch.mexw64,
+# zelrot_rotate_mex.mexw64 or zelrot_resample_mex.mexw64 (x86-64) with
 # MinGW's objdump -p, as a Windows loader sees it, and checks that it is a
 # PE32 i386 DLL (a PE32+ x86-64 one) that
 #   - names itself by its own file name in its export table (the .def's
@@ -9,7 +9,8 @@
 #     as ordinal 1;
 #   - imports the host operations its gateway calls by name from libmx.dll
 #     and libmex.dll (the _700 dimension operations in the 64-bit modules;
-#     the own lists of zelrot_batch.* and zelrot_rotate_mex.*), and
+#     the own lists of zelrot_batch.*, zelrot_rotate_mex.* and
+#     zelrot_resample_mex.*), and
 #     nothing from any DLL but those, libmat.dll and Windows' own (KERNEL32,
 #     msvcrt): no GCC, C++ or thread runtime DLL.
 set -euo pipefail
@@ -87,6 +88,24 @@ libmx.dll mxGetData
 libmx.dll mxGetDimensions$dims
 libmx.dll mxGetNumberOfDimensions$dims
 libmx.dll mxGetNumberOfElements
+libmx.dll mxIsComplex
+libmx.dll mxIsSingle
+libmx.dll mxIsSparse
+LIST
+)
+elif [[ $(basename "$dll") == zelrot_resample_mex.* ]]; then
+  # The compiled part of zelrot_rotate's resampling options: it checks what
+  # zelrot_rotate hands it, refusing anything malformed, then makes its
+  # output.
+  expected=$(sort <<LIST
+libmex.dll mexErrMsgIdAndTxt
+libmx.dll mxCreateNumericArray$dims
+libmx.dll mxGetClassID
+libmx.dll mxGetData
+libmx.dll mxGetDimensions$dims
+libmx.dll mxGetNumberOfDimensions$dims
+libmx.dll mxGetNumberOfElements
+libmx.dll mxGetScalar
 libmx.dll mxIsComplex
 libmx.dll mxIsSingle
 libmx.dll mxIsSparse
