@@ -3,7 +3,8 @@
 # with NumPy, SciPy and OpenCV), builds the benchmarks in build-bench/ and the
 # Octave module in build-bench/octave/ (with build_zelrot), runs them all and
 # prints the tables: zelrot on one and on every thread beside OpenCV, ITK,
-# SciPy and a copy, with the ratios we aim for.
+# SciPy and a copy, with the ratios we aim for; and the resampling methods of
+# zelrot_rotate beside SciPy and OpenCV (bench/resample_peers.py).
 #
 #   scripts/bench.sh                 one run (a few minutes)
 #   scripts/bench.sh --runs 3        three runs: medians and their spread
@@ -16,7 +17,7 @@ scripts/install-deps.sh --bench
 
 jobs="${BENCH_JOBS:-$(nproc)}"
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DZELROT_BENCH=ON
-cmake --build build-bench -j "$jobs" --target zelrot_bench zelrot_threads zelrot_itk \
+cmake --build build-bench -j "$jobs" --target zelrot_bench zelrot_threads zelrot_itk zelrot_resample_bench \
   zelrot_call_cost
 
 rm -rf build-bench/octave
@@ -30,3 +31,7 @@ echo
 # zelrot_rotate's fixed cost over the raw call, in Octave (bench/rotate_overhead.m).
 echo
 octave-cli --norc --quiet --no-history --path build-bench/octave --path bench --eval rotate_overhead
+
+# zelrot_rotate's resampling methods beside SciPy and OpenCV, one thread.
+echo
+/usr/bin/python3 bench/resample_peers.py build-bench

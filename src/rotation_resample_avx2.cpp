@@ -56,9 +56,9 @@ bool vector_sizes(std::ptrdiff_t nx, std::ptrdiff_t ny, std::ptrdiff_t nz) {
 // samples); widths are multiples of 8.
 constexpr std::ptrdiff_t tile_rows = 16;
 constexpr std::ptrdiff_t tile_width = 64;
-constexpr std::ptrdiff_t block_z = 8;
-constexpr std::ptrdiff_t block_y = 8;
-constexpr std::ptrdiff_t block_x = 32;
+constexpr std::ptrdiff_t block_z = 4;
+constexpr std::ptrdiff_t block_y = 4;
+constexpr std::ptrdiff_t block_x = 64;
 
 struct Input {
   const void *data;
@@ -180,6 +180,7 @@ ZELROT_RESAMPLE_AVX2 ZELROT_INLINE void load_pairs(const float *base,
 ZELROT_RESAMPLE_AVX2 ZELROT_INLINE void load_fours(const float *base,
                                                    const std::int32_t index[8], __m256 s[4]) {
   __m256 q[4];
+#pragma GCC unroll 4
   for (int j = 0; j < 4; ++j) {
     q[j] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(base + index[j])),
                                 _mm_loadu_ps(base + index[j + 4]), 1);
@@ -342,18 +343,27 @@ ZELROT_RESAMPLE_AVX2 ZELROT_INLINE void step(const Input &in, const Lanes &c, __
   keys8(fx, wx);
   keys8(fy, wy);
   if (volume) keys8(fz, wz);
-  __m256 planes[4];
+  // Each sum ((w0*s0 + w1*s1) + w2*s2) + w3*s3 is formed term after term
+  // as it comes (the same operations in the same order), so that few
+  // vectors are live at once.
+  __m256 sum_z = _mm256_setzero_ps();
   for (int pz = 0; pz < (volume ? 4 : 1); ++pz) {
-    __m256 rows[4];
+    __m256 sum_y = _mm256_setzero_ps();
+#pragma GCC unroll 4
     for (int py = 0; py < 4; ++py) {
       __m256 s[4];
       load_fours(samples + pz * nxy + py * nx, index, s);
-      rows[py] = keys_sum8(wx, s[0], s[1], s[2], s[3]);
+      const __m256 row = keys_sum8(wx, s[0], s[1], s[2], s[3]);
+      sum_y = py == 0 ? _mm256_mul_ps(wy[0], row) : _mm256_add_ps(sum_y, _mm256_mul_ps(wy[py], row));
     }
-    planes[pz] = keys_sum8(wy, rows[0], rows[1], rows[2], rows[3]);
+    if (!volume) {
+      sum_z = sum_y;
+    } else {
+      sum_z = pz == 0 ? _mm256_mul_ps(wz[0], sum_y)
+                      : _mm256_add_ps(sum_z, _mm256_mul_ps(wz[pz], sum_y));
+    }
   }
-  _mm256_storeu_ps(dst, volume ? keys_sum8(wz, planes[0], planes[1], planes[2], planes[3])
-                               : planes[0]);
+  _mm256_storeu_ps(dst, sum_z);
 }
 
 // A 2-D band: tiles of tile_rows by tile_width samples. The relative
