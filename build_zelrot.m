@@ -101,7 +101,13 @@ function varargout = build_zelrot(outdir, target)
   builds = {'zelrot', sources, outdir};
   if is_octave || ~any(strcmp(target, {'win32', 'glnx86'}))
     builds(end + 1, :) = {'zelrot_batch', [{'zelrot_batch.cpp', 'batch.cpp'}, kernels], outdir};
-    builds(end + 1, :) = {'zelrot_rotate_mex', [{'zelrot_rotate_mex.cpp'}, kernels], private};
+    builds(end + 1, :) = {'zelrot_rotate_mex', [{'zelrot_rotate_mex.cpp', 'batch.cpp'}, kernels], ...
+                          private};
+  end
+  % In Octave, the function that gives both compiled functions their large
+  % outputs without touching them (an Octave function of its own kind, .oct).
+  if is_octave && any(strcmp(names, 'octave_new_array.cpp'))
+    builds(end + 1, :) = {'__zelrot_new_array__', {'octave_new_array.cpp'}, private};
   end
   sources = unique([builds{:, 2}]);
   make_folder(private);
@@ -155,7 +161,10 @@ end
 % Builds one module from the sources (relative names, in the build folder
 % `work`, the current folder) and copies it into outdir.
 function module = build_module(stem, relative, work, outdir, is_octave)
-  if is_octave
+  oct = is_octave && strncmp(stem, '__', 2);
+  if oct
+    name = [stem '.oct'];
+  elseif is_octave
     name = [stem '.mex'];
   else
     name = [stem '.' mexext];
@@ -177,7 +186,11 @@ function module = build_module(stem, relative, work, outdir, is_octave)
       setenv(v{1}, 'tmp');
     end
     try
-      mex('-o', name, relative{:});
+      if oct
+        mkoctfile('-o', name, relative{:});
+      else
+        mex('-o', name, relative{:});
+      end
     catch err
       restore_environment(variables, saved);
       rethrow(err);

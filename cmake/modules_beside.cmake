@@ -11,8 +11,9 @@
 # <name>.<ext>, built and linked exactly as the zelrot module is (its host
 # libraries, export list, include folders, definitions, suffix and output
 # folder), with src/<name>.cpp in place of the zelrot gateway:
-#   zelrot_batch       with the thread pool (library zelrot_batch_core);
-#   zelrot_rotate_mex  with the kernels alone, as the zelrot module has them.
+#   zelrot_batch       with the threads and their scheduling (library
+#                      zelrot_batch_core), beside the kernels;
+#   zelrot_rotate_mex  likewise: a large rotation runs on the same threads.
 set(zelrot_modules_beside_source_dir ${CMAKE_CURRENT_LIST_DIR}/..)
 
 # A module NAME (src/NAME.cpp) beside MODULE, linked with LIBRARY besides
@@ -53,5 +54,5 @@ function(zelrot_add_batch_module module)
 endfunction()
 
 function(zelrot_add_rotate_mex_module module)
-  zelrot_add_module_beside(${module} zelrot_rotate_mex zelrot_kernels)
+  zelrot_add_module_beside(${module} zelrot_rotate_mex zelrot_batch_core)
 endfunction()

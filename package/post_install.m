@@ -5,7 +5,9 @@ function post_install(desc)
 % package's folder for this architecture, apart from the .m files. So their
 % help files move there. zelrot_rotate reaches its compiled part
 % (zelrot_rotate_mex.mex) only in its own private folder, beside the
-% interpreted form, so that module moves there.
+% interpreted form, so that module moves there, and with it
+% __zelrot_new_array__.oct, which both compiled functions find in private/
+% (beside zelrot_batch.mex, or in their own folder).
   arch = [__octave_config_info__('canonical_host_type'), '-', ...
           __octave_config_info__('api_version')];
   archdir = fullfile(desc.archprefix, arch);
@@ -21,10 +23,12 @@ function post_install(desc)
     % one beside the module also explains itself if the module is missing.
     move_file(help_file, fullfile(archdir, [name{1} '.m']));
   end
-  compiled = fullfile(archdir, 'zelrot_rotate_mex.mex');
   private = fullfile(desc.dir, 'private');
-  if isfile(compiled) && isfolder(private)
-    move_file(compiled, fullfile(private, 'zelrot_rotate_mex.mex'));
+  for name = {'zelrot_rotate_mex.mex', '__zelrot_new_array__.oct'}
+    compiled = fullfile(archdir, name{1});
+    if isfile(compiled) && isfolder(private)
+      move_file(compiled, fullfile(private, name{1}));
+    end
   end
 end
 

@@ -69,6 +69,9 @@ bool product_fits(const std::uintmax_t *sizes, int n) {
 }  // namespace
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+  // The threads that wait between calls end before the host unloads the
+  // module (clear zelrot_batch, or the host's exit).
+  mexAtExit(stop_batch_threads);
   if (nrhs != 4) {
     refuse("zelrot_batch:usage",
            "Four inputs required: out = zelrot_batch(input, angles, center, threads).");
@@ -152,10 +155,10 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     out_dims[2] = k;
     out_ndims = 3;
   }
-  // Every sample of it is written below; in Octave a large one comes from
-  // zeros(), which returns it without the copy Octave makes of an array a
-  // compiled function creates (new_output.h).
-  mxArray *out = zelrot::new_output(out_ndims, out_dims);
+  const int t = thread_count > 4096.0 ? 4096 : static_cast<int>(thread_count);
+  // Every sample of it is written below, first by the thread that computes
+  // it; nothing fills it before (new_output.h).
+  mxArray *out = zelrot::new_output(out_ndims, out_dims, mxSINGLE_CLASS, t);
   if (out == nullptr) {
     refuse("zelrot_batch:memory", "Not enough memory for the output.");
     return;
@@ -165,7 +168,6 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   const std::ptrdiff_t y = static_cast<std::ptrdiff_t>(ny);
   const std::ptrdiff_t z = static_cast<std::ptrdiff_t>(nz);
   const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(k);
-  const int t = thread_count > 4096.0 ? 4096 : static_cast<int>(thread_count);
   if (x * y * z * count > 0) {
     const float *in_data = static_cast<const float *>(mxGetData(input));
     const float *angle_data = static_cast<const float *>(mxGetData(angles));
