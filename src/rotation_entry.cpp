@@ -1,6 +1,8 @@
 // The module's kernels: the entry points of rotation.h, bound to the form of
 // the platform this file is compiled for. The platform is told by macros that
 // GCC, Clang and Microsoft's compiler all set for their targets.
+#include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
+
 #include "rotation.h"
 #include "rotation_forms.h"
 

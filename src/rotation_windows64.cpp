@@ -3,6 +3,8 @@
 // correctly rounded pair, never the C runtime's (MinGW's sincosf misses hard
 // rounding cases and fails for most radian values from 2^24 on). After them
 // come the 64-bit Linux turns, AVX2 or the reference, chosen once per process.
+#include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
+
 #include "rotation_common.h"
 #include "rotation_forms.h"
 #include "rotation_table.h"

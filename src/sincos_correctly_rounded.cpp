@@ -17,6 +17,8 @@
 // steps do not hold for x87 arithmetic with excess precision; the 32-bit x87
 // forms never call this. No operation here sees a subnormal double or float, so flush-to-zero
 // modes of the caller's thread change nothing.
+#include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
+
 #include "sincos_correctly_rounded.h"
 
 #include <cstdint>

@@ -23,6 +23,8 @@
 //
 // The default centres are zelrot_rotate's: (size - 1) / 2 for an image,
 // floor(size / 2) for a volume, each computed exactly and rounded to single.
+#include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
+
 #include <cstddef>
 #include <cstdint>
 
