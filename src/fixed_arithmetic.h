@@ -15,12 +15,6 @@
 //    by products with reciprocals, treats -0 as 0 and folds away the NaN and
 //    infinity tests that the range tests and the sine's own checks rely on.
 //    Those flags stop the build.
-//
-// ZELROT_DOUBLE_ROUNDED is 1 where every double operation is rounded to
-// double on its own (SSE2, arm64 and every other 64-bit target), 0 where the
-// x87 unit evaluates doubles at its register precision (the 32-bit Linux and
-// Windows builds). The correctly rounded sine and cosine exist only where it
-// is 1: their proof does not hold with excess precision.
 #ifndef ZELROT_FIXED_ARITHMETIC_H
 #define ZELROT_FIXED_ARITHMETIC_H
 
@@ -65,18 +59,6 @@
 #pragma GCC optimize("-ffp-contract=off")
 #elif defined(_MSC_VER)
 #pragma fp_contract(off)
-#endif
-
-#if defined(__FLT_EVAL_METHOD__)
-#if __FLT_EVAL_METHOD__ == 0 || __FLT_EVAL_METHOD__ == 1
-#define ZELROT_DOUBLE_ROUNDED 1
-#else
-#define ZELROT_DOUBLE_ROUNDED 0
-#endif
-#elif defined(_M_IX86) && (!defined(_M_IX86_FP) || _M_IX86_FP < 2)
-#define ZELROT_DOUBLE_ROUNDED 0  // Microsoft's compiler, 32-bit x86 without SSE2
-#else
-#define ZELROT_DOUBLE_ROUNDED 1
 #endif
 
 #endif

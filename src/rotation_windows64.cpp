@@ -10,6 +10,9 @@
 #include "rotation_table.h"
 #include "sincos_correctly_rounded.h"
 
+// Only where the correctly rounded pair exists: not in the x87 builds.
+#if ZELROT_HAVE_SINCOS_CORRECTLY_ROUNDED
+
 namespace windows64 {
 
 void trig_sincos(float angle, float *sine, float *cosine) {
@@ -34,3 +37,5 @@ void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std
 }
 
 }  // namespace windows64
+
+#endif
