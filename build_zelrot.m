@@ -39,7 +39,10 @@ function varargout = build_zelrot(outdir, target)
 %   Flags. Results are fixed to the bit only when every single-precision
 %   product and sum is rounded on its own, so the compiler must not fuse a
 %   multiply and an add: -ffp-contract=off, C++17, and nothing that relaxes
-%   IEEE arithmetic (no -ffast-math, -Ofast or -march=native).
+%   IEEE arithmetic (no -ffast-math, -Ofast or -march=native). The sources
+%   hold this themselves too (src/fixed_arithmetic.h): they switch
+%   contraction off by each compiler's own pragmas, and fast-math stops the
+%   build with a message.
 %     Octave: mex is mkoctfile --mex. CXXFLAGS is set, for the length of the
 %       build, to Octave's own configured CXXFLAGS followed by
 %       -std=c++17 -ffp-contract=off; a CXXFLAGS in the environment is

@@ -24,6 +24,8 @@
 // and MATLAB loads modules next to its own, often older, one. Nothing here
 // can throw or call the host: a thread that cannot be started leaves its
 // share to the others.
+#include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
+
 // POSIX threads and signal masks: some C libraries declare them only when
 // asked to.
 #if !defined(_WIN32) && !defined(_POSIX_C_SOURCE)

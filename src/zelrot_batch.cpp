@@ -18,6 +18,8 @@
 // itself (batch.cpp) never calls the host and has joined all its threads
 // when it returns, so nothing can raise while threads run. Nothing here
 // holds anything that needs a destructor when a message is raised.
+#include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>

@@ -32,6 +32,8 @@
 // turned on the calling thread, where starting the work on others would
 // cost more than it saves. The conversion of a non-single IN is shared out
 // in the same way.
+#include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
