@@ -218,7 +218,9 @@ double scalar_of(const mxArray *a) {
 
 std::string size_text(const std::vector<int> &dims) {
   std::string text;
-  for (std::size_t i = 0; i < dims.size(); ++i) text += (i > 0 ? "x" : "") + std::to_string(dims[i]);
+  for (std::size_t i = 0; i < dims.size(); ++i) {
+    text += (i > 0 ? "x" : "") + std::to_string(dims[i]);
+  }
   return text;
 }
 
