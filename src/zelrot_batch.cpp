@@ -17,10 +17,11 @@
 //
 // Every argument is checked before anything is allocated or written; each
 // misuse has its own message and identifier (zelrot_batch:<what>). The
-// output is allocated here, on the calling thread, before any work starts;
-// the work itself (batch.cpp) never calls the host and has joined all its
-// threads when it returns, so nothing can raise while threads run. Nothing
-// here holds anything that needs a destructor when a message is raised.
+// output (unless the caller gave one) is allocated here, on the calling
+// thread, before any work starts; the work itself (batch.cpp) never calls
+// the host and has joined all its threads when it returns, so nothing can
+// raise while threads run. Nothing here holds anything that needs a
+// destructor when a message is raised.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
