@@ -14,11 +14,17 @@ function octave_speed(cxx_program, repeats)
 %                   the same preallocated output: one thread whatever the row
 %     C++ batch     rotate_batch_2d / rotate_batch_3d from C++, into an output
 %                   allocated once, the same thread count (CXX_PROGRAM, the
-%                   program bench/batch_speed.cpp builds; left out when empty)
+%                   program bench/batch_speed.cpp builds; left out when empty),
+%                   run once per row before that row's Octave calls: starting
+%                   a program forks Octave, after which the first write to
+%                   each page of Octave's arrays costs a fault (about 1 us a
+%                   page here, 17 ms for 64 MiB), which the untimed calls
+%                   then take
 %   Each figure is the median of REPEATS timed calls (default 7, and 5 for
 %   1000 x 64^3, whose output is 1 GiB), after one untimed call, with the
-%   lowest and highest beside it; within a repeat the calls of a row take
-%   turns, so that a change of load falls on all of them. Then the ratios of
+%   lowest and highest beside it; within a repeat the Octave calls of a row
+%   take turns, so that a change of load (the machine may be shared) falls
+%   on all of them alike. Then the ratios of
 %   the medians: allocating / in place (what the fresh output costs),
 %   raw loop / in place (what the batch call gains over a loop of raw
 %   calls), raw loop / zelrot_rotate (the same for the friendly call) and
@@ -80,6 +86,7 @@ function octave_speed(cxx_program, repeats)
     raw = zeros(r, 1);
     for t = thread_counts
       times = zeros(r, 3);
+      cxx = cxx_times(cxx_program, name, t, r);
       time_alloc(in, angles, centre, t);
       time_in_place(in, angles, centre, t, out);
       time_rotate(in, angles, centre, t);
@@ -94,13 +101,16 @@ function octave_speed(cxx_program, repeats)
           raw(rep) = time_raw(in, angles, centre, out, volume);
         end
       end
-      cxx = cxx_times(cxx_program, name, t, r);
       printf('%-14s %7d  %-22s %-22s %-22s %-22s %-22s\n', label, t, figure_text(times(:, 1)), ...
              figure_text(times(:, 2)), figure_text(times(:, 3)), figure_text(raw), ...
              figure_text(cxx));
       m = median(times);
+      cxx_median = NaN;
+      if ~isempty(cxx)
+        cxx_median = cxx(1);
+      end
       ratios(end + 1, :) = {label, t, m(1) / m(2), median(raw) / m(2), median(raw) / m(3), ...
-                            m(2) / median_or_nan(cxx)};
+                            m(2) / cxx_median};
     end
     clear out;
     check_same_work(in, angles, centre, every, [dims k], volume, label);
@@ -153,7 +163,8 @@ function t = time_raw(in, angles, centre, out, volume)
   t = toc();
 end
 
-% The C++ program's median, lowest and highest, or nothing without one.
+% The C++ program's median, lowest and highest of REPEATS calls, or nothing
+% without the program.
 function t = cxx_times(program, name, threads, repeats)
   t = [];
   if isempty(program)
@@ -168,27 +179,16 @@ function t = cxx_times(program, name, threads, repeats)
   t = figures(:)';
 end
 
-function m = median_or_nan(cxx)
-  if isempty(cxx)
-    m = NaN;
-  else
-    m = cxx(1);
-  end
-end
-
-% Times in seconds as "median [lowest highest]" in milliseconds; C++'s
-% three figures come already reduced.
+% Times in seconds as "median [lowest highest]" in milliseconds; the C++
+% program's three figures come already reduced.
 function text = figure_text(times)
   if isempty(times)
     text = '-';
-    return;
-  end
-  if numel(times) == 3 && size(times, 1) == 1
-    m = times(1); lo = times(2); hi = times(3);
+  elseif size(times, 1) == 1 && numel(times) == 3
+    text = sprintf('%.1f [%.1f %.1f]', times * 1e3);
   else
-    m = median(times); lo = min(times); hi = max(times);
+    text = sprintf('%.1f [%.1f %.1f]', median(times) * 1e3, min(times) * 1e3, max(times) * 1e3);
   end
-  text = sprintf('%.1f [%.1f %.1f]', m * 1e3, lo * 1e3, hi * 1e3);
 end
 
 % Untimed: the in-place output, the raw loop's and zelrot_rotate's are the
