@@ -41,7 +41,10 @@ function varargout = build_zelrot(outdir, target)
 %   Flags. Results are fixed to the bit only when every single-precision
 %   product and sum is rounded on its own, so the compiler must not fuse a
 %   multiply and an add: -ffp-contract=off, C++17, and nothing that relaxes
-%   IEEE arithmetic (no -ffast-math, -Ofast or -march=native).
+%   IEEE arithmetic (no -ffast-math, -Ofast or -march=native). The sources
+%   hold this themselves too (src/fixed_arithmetic.h): they switch
+%   contraction off by each compiler's own pragmas, and fast-math stops the
+%   build with a message.
 %     Octave: mex is mkoctfile --mex. CXXFLAGS is set, for the length of the
 %       build, to Octave's own configured CXXFLAGS followed by
 %       -std=c++17 -ffp-contract=off; a CXXFLAGS in the environment is
@@ -103,9 +106,15 @@ function varargout = build_zelrot(outdir, target)
   builds = {'zelrot', sources, outdir};
   if is_octave || ~any(strcmp(target, {'win32', 'glnx86'}))
     builds(end + 1, :) = {'zelrot_batch', [{'zelrot_batch.cpp', 'batch.cpp'}, kernels], outdir};
-    builds(end + 1, :) = {'zelrot_rotate_mex', [{'zelrot_rotate_mex.cpp'}, kernels], private};
+    builds(end + 1, :) = {'zelrot_rotate_mex', [{'zelrot_rotate_mex.cpp', 'batch.cpp'}, kernels], ...
+                          private};
     builds(end + 1, :) = {'zelrot_resample_mex', ...
                           [{'zelrot_resample_mex.cpp', 'batch.cpp'}, kernels], private};
+  end
+  % In Octave, the function that gives both compiled functions their large
+  % outputs without touching them (an Octave function of its own kind, .oct).
+  if is_octave && any(strcmp(names, 'octave_new_array.cpp'))
+    builds(end + 1, :) = {'__zelrot_new_array__', {'octave_new_array.cpp'}, private};
   end
   sources = unique([builds{:, 2}]);
   make_folder(private);
@@ -161,7 +170,10 @@ end
 % Builds one module from the sources (relative names, in the build folder
 % `work`, the current folder) and copies it into outdir.
 function module = build_module(stem, relative, work, outdir, is_octave)
-  if is_octave
+  oct = is_octave && strncmp(stem, '__', 2);
+  if oct
+    name = [stem '.oct'];
+  elseif is_octave
     name = [stem '.mex'];
   else
     name = [stem '.' mexext];
@@ -183,7 +195,11 @@ function module = build_module(stem, relative, work, outdir, is_octave)
       setenv(v{1}, 'tmp');
     end
     try
-      mex('-o', name, relative{:});
+      if oct
+        mkoctfile('-o', name, relative{:});
+      else
+        mex('-o', name, relative{:});
+      end
     catch err
       restore_environment(variables, saved);
       rethrow(err);

@@ -13,9 +13,10 @@
 # <name>.<ext>, built and linked exactly as the zelrot module is (its host
 # libraries, export list, include folders, definitions, suffix and output
 # folder), with src/<name>.cpp in place of the zelrot gateway:
-#   zelrot_batch       with the thread pool (library zelrot_batch_core);
-#   zelrot_rotate_mex  with the kernels alone, as the zelrot module has them;
-#   zelrot_resample_mex  with the thread pool, as zelrot_batch.
+#   zelrot_batch       with the threads and their scheduling (library
+#                      zelrot_batch_core), beside the kernels;
+#   zelrot_rotate_mex  likewise: a large rotation runs on the same threads;
+#   zelrot_resample_mex  likewise: its orientations and bands run on them.
 set(zelrot_modules_beside_source_dir ${CMAKE_CURRENT_LIST_DIR}/..)
 
 # A module NAME (src/NAME.cpp) beside MODULE, linked with LIBRARY besides
@@ -60,7 +61,8 @@ function(zelrot_add_batch_module module)
 endfunction()
 
 function(zelrot_add_rotate_mex_module module)
-  zelrot_add_module_beside(${module} zelrot_rotate_mex zelrot_kernels)
+  zelrot_add_batch_core()
+  zelrot_add_module_beside(${module} zelrot_rotate_mex zelrot_batch_core)
 endfunction()
 
 function(zelrot_add_resample_mex_module module)

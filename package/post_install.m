@@ -5,7 +5,9 @@ function post_install(desc)
 % package's folder for this architecture, apart from the .m files. So their
 % help files move there. zelrot_rotate reaches its compiled parts
 % (zelrot_rotate_mex.mex, zelrot_resample_mex.mex) only in its own private
-% folder, beside their interpreted forms, so those modules move there.
+% folder, beside their interpreted forms, so those modules move there, and
+% with them __zelrot_new_array__.oct, which the compiled functions find in
+% private/ (beside zelrot_batch.mex, or in their own folder).
   arch = [__octave_config_info__('canonical_host_type'), '-', ...
           __octave_config_info__('api_version')];
   archdir = fullfile(desc.archprefix, arch);
@@ -22,7 +24,7 @@ function post_install(desc)
     move_file(help_file, fullfile(archdir, [name{1} '.m']));
   end
   private = fullfile(desc.dir, 'private');
-  for name = {'zelrot_rotate_mex.mex', 'zelrot_resample_mex.mex'}
+  for name = {'zelrot_rotate_mex.mex', 'zelrot_resample_mex.mex', '__zelrot_new_array__.oct'}
     compiled = fullfile(archdir, name{1});
     if isfile(compiled) && isfolder(private)
       move_file(compiled, fullfile(private, name{1}));

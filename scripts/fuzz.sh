@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# Coverage-guided fuzzing of the kernels, the gateway and zelrot_rotate's
-# compiled parts (tests/fuzz) with
-# libFuzzer, built with clang and the address and undefined-behaviour
-# sanitizers in build-fuzz/.
+# Coverage-guided fuzzing of the kernels, the gateway, zelrot_batch's gateway
+# and zelrot_rotate's compiled parts (tests/fuzz) with libFuzzer, built with
+# clang and the address and undefined-behaviour sanitizers in build-fuzz/.
 #
 #   scripts/fuzz.sh [SECONDS]        every target for SECONDS (default 300)
 #   scripts/fuzz.sh --runs N         every target for N executions (the test
@@ -31,7 +30,7 @@ else
   limit=(-max_total_time="$seconds")
   what="$seconds s"
 fi
-targets=(kernels gateway rotate_mex resample_mex)
+targets=(kernels gateway rotate_mex batch resample_mex)
 
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DZELROT_FUZZ=ON >/dev/null
@@ -71,7 +70,7 @@ for target in "${targets[@]}"; do
     if [[ -n "$found" ]] || ! grep -qE '^Done [0-9]+ runs' "$log"; then
       status=1
       echo "fuzz: $target: FINDING (log $log)"
-      grep -E '^(==[0-9]+==ERROR|SUMMARY|kernels fuzz|gateway fuzz|rotate_mex fuzz|  case|  call)' "$log" | head -5
+      grep -E '^(==[0-9]+==ERROR|SUMMARY|kernels fuzz|gateway fuzz|rotate_mex fuzz|batch fuzz|  case|  call)' "$log" | head -5
       for f in $found; do echo "fuzz: $target: reproducer $f"; done
     fi
   done

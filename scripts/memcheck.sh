@@ -3,9 +3,9 @@
 #   1. the gateway tests: the built zelrot.mexa64 called through the stand-in
 #      host (build-memcheck/, with debugging information);
 #   2. an Octave session that loads zelrot.mex, goes through every message,
-#      makes a 2-D and a 3-D call, and calls zelrot_rotate with arguments of
-#      every class its compiled part takes or declines
-#      (tests/memcheck/memcheck_session.m).
+#      makes a 2-D and a 3-D call, calls zelrot_rotate with arguments of
+#      every class its compiled part takes or declines, and zelrot_batch in
+#      both forms (tests/memcheck/memcheck_session.m).
 # Invalid reads and writes, uses of undefined values, bad frees and memory
 # definitely lost all count. Octave's own start-up allocations, which it never
 # frees, are suppressed by tests/memcheck/octave.supp (each entry says why);

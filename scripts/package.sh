@@ -62,6 +62,7 @@ TEXT
 # header, for pkg's build in src/ and for build_zelrot in inst/src.
 sources=("$root/src/zelrot.cpp" "$root/src/zelrot_batch.cpp" "$root/src/batch.cpp"
          "$root/src/zelrot_rotate_mex.cpp" "$root/src/zelrot_resample_mex.cpp"
+         "$root/src/octave_new_array.cpp"
          "$root"/src/rotation*.cpp "$root"/src/sincos*.cpp "$root"/src/*.h)
 cp "${sources[@]}" "$top/src/"
 cp "${sources[@]}" "$top/inst/src/"

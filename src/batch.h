@@ -1,9 +1,9 @@
 // The batch rotation: one image or volume turned to K orientations at once,
-// on a pool of threads that lives for the one call. Every output is sample
+// on threads that wait between calls. Every output is sample
 // for sample the result of the module's raw rot2d / rot3d (rotation.h) with
 // that orientation's angles. Nothing here knows anything of MATLAB or Octave:
 // the functions never raise, allocate nothing the caller sees, and return
-// only after every thread they started has been joined.
+// only when every thread that helped has finished its share.
 //
 // Sizes are as in rotation.h (x fastest, then y, then z). The K outputs lie
 // back to back in `out`: output j starts at out + j * nx * ny (2-D) or
@@ -40,5 +40,21 @@ struct BatchPlan {
 };
 BatchPlan batch_plan(std::ptrdiff_t k, std::ptrdiff_t nx, std::ptrdiff_t ny, std::ptrdiff_t nz,
                      int threads);
+
+// Runs work(context, item) exactly once for every item in [0, items), on at
+// most `threads` threads counting the calling one, and returns when all are
+// done. `samples_per_item` (the output samples one item writes) lets it use
+// fewer threads when there is too little work to pay for them; one thread
+// runs everything on the calling thread, and so does a call made while
+// another thread's call has the helpers. Never calls the host, never
+// throws; work must not either.
+void run_items(std::ptrdiff_t items, std::ptrdiff_t samples_per_item,
+               void (*work)(void *context, std::ptrdiff_t item), void *context, int threads);
+
+// Ends the threads that wait between calls (the next call that wants them
+// starts them anew). The gateways call it from the host's exit hook, before
+// the module is unloaded; unloading ends them too. Waits for a call that is
+// running on another thread.
+void stop_batch_threads();
 
 #endif

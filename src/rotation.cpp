@@ -3,6 +3,8 @@
 // operation rounded on its own, in the grouping written here; the build keeps
 // the compiler from fusing or regrouping them (-ffp-contract=off, no
 // fast-math).
+#include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
+
 #include "rotation_common.h"
 #include "rotation_forms.h"
 #include "rotation_table.h"

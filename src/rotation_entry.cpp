@@ -1,6 +1,8 @@
 // The module's kernels: the entry points of rotation.h, bound to the form of
 // the platform this file is compiled for. The platform is told by macros that
 // GCC, Clang and Microsoft's compiler all set for their targets.
+#include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
+
 #include "rotation.h"
 #include "rotation_forms.h"
 
@@ -11,6 +13,9 @@ namespace platform = macos64;
 #elif defined(_WIN32) && defined(__i386__) && defined(__GNUC__)
 namespace platform = windows32;  // x87 arithmetic: MinGW on 32-bit x86
 #elif defined(_WIN32)
+#if !ZELROT_HAVE_SINCOS_CORRECTLY_ROUNDED
+#error "zelrot: the 64-bit Windows form needs double arithmetic rounded to double at every step (SSE2): build for x64, or for 32-bit x86 with /arch:SSE2, or with MinGW's GCC for its x87 form"
+#endif
 namespace platform = windows64;  // _WIN64, _M_X64, _M_ARM64, or a Windows without x87 form
 #elif defined(__i386__) && defined(__GNUC__)
 namespace platform = linux32;

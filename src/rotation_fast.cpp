@@ -19,6 +19,8 @@
 // streaming stores. Only this file holds
 // vector code, and it needs no compiler flags: the instruction set is chosen
 // per function.
+#include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
+
 #include "rotation_fast.h"
 
 #include <cmath>
@@ -83,14 +85,10 @@ namespace linux64 {
 
 // AVX2 without FMA, so that no product and sum can be contracted into a
 // fused multiply-add. A file compiled for a processor that has FMA (which
-// no shipped build does) cannot drop it per function, so there contraction
-// is switched off for the file instead.
+// no shipped build does) cannot drop it per function (the intrinsics would
+// no longer inline); there fixed_arithmetic.h keeps the compiler from
+// contracting instead.
 #if defined(__FMA__)
-#if defined(__clang__)
-#pragma clang fp contract(off)
-#else
-#pragma GCC optimize("fp-contract=off")
-#endif
 #define ZELROT_AVX2 __attribute__((target("avx2")))
 #else
 #define ZELROT_AVX2 __attribute__((target("avx2,no-fma")))

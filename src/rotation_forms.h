@@ -16,7 +16,8 @@
 //   linux_arm64  ARM Linux: the 64-bit Linux arithmetic, reference turns.
 //
 // The x87 forms (linux32, windows32) are compiled only for x86 with GCC or
-// Clang; every other form builds with any C++17 compiler.
+// Clang; every other form builds with any C++17 compiler, windows64 only
+// where doubles are rounded as SSE2 rounds them (not in x87 builds).
 #ifndef ZELROT_ROTATION_FORMS_H
 #define ZELROT_ROTATION_FORMS_H
 
@@ -24,6 +25,7 @@
 #include <cstdint>
 
 #include "rotation_common.h"
+#include "sincos_correctly_rounded.h"
 
 namespace linux64 {
 
@@ -146,7 +148,9 @@ void rot3d(const float *input_image, float *output_image, std::int32_t nx, std::
 
 // 64-bit Windows: the 64-bit Linux radian value, its correctly rounded sine
 // and cosine (sincos_correctly_rounded.h), then the 64-bit Linux turns
-// (reference or AVX2, chosen once per process).
+// (reference or AVX2, chosen once per process). Not in the x87 builds, where
+// the correctly rounded pair does not exist.
+#if ZELROT_HAVE_SINCOS_CORRECTLY_ROUNDED
 namespace windows64 {
 void trig_sincos(float angle, float *sine, float *cosine);
 void angle_sincos(float angle, float *sine, float *cosine);
@@ -156,6 +160,7 @@ void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std
            std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx, float cy,
            float cz);
 }  // namespace windows64
+#endif
 
 // Apple Silicon macOS: the sines and cosines of macos64, then the reference
 // turns.

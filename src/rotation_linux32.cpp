@@ -21,6 +21,8 @@
 //                tested against the exact last indices; fx and 1 - fx (and so
 //                on) from the unrounded fraction, each rounded to single; the
 //                interpolation rounded once, when the sample is stored.
+#include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
+
 #include <cmath>
 #include <cstdint>
 #include <limits>

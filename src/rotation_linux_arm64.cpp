@@ -1,5 +1,7 @@
 // The ARM Linux form: the 64-bit Linux form (radian value, the C library's
 // sincosf) with the reference turns.
+#include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
+
 #include "rotation_common.h"
 #include "rotation_forms.h"
 

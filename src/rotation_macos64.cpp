@@ -3,6 +3,8 @@
 // into the platform's combined routine, __sincos_stret), each rounded to
 // single. Everything after the sines and cosines is the 64-bit Linux
 // arithmetic, reference or AVX2, chosen once per process.
+#include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
+
 #include <cmath>
 
 #include "rotation_common.h"

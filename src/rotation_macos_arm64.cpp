@@ -2,6 +2,8 @@
 // radian value widened to double, the platform's combined double sine and
 // cosine, each rounded to single), then the reference turns, so that an
 // M-series Mac gives the samples the Intel Mac module gives on the same macOS.
+#include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
+
 #include "rotation_common.h"
 #include "rotation_forms.h"
 

@@ -2,6 +2,8 @@
 // plain per-sample loops that define every result bit for bit. Every
 // product, sum and difference is a single-precision operation rounded on its
 // own, in the grouping written here (-ffp-contract=off, no fast-math).
+#include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
+
 #include "rotation_resample.h"
 
 #include <cmath>

@@ -15,6 +15,8 @@
 // (rotation_resample_sample.h). The output is visited in tiles (2-D) and
 // blocks (3-D) so that the input a tile needs stays in the caches; each
 // sample is still computed once, with exactly its own arithmetic.
+#include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,14 +28,11 @@
 #if ZELROT_HAVE_AVX2_FORM
 #include <immintrin.h>
 
-// AVX2 without FMA, so that no product and sum can be contracted (see
-// rotation_fast.cpp).
+// AVX2 without FMA, so that no product and sum can be contracted; a file
+// compiled for a processor that has FMA keeps it (the intrinsics would no
+// longer inline) and fixed_arithmetic.h keeps the compiler from contracting
+// (see rotation_fast.cpp).
 #if defined(__FMA__)
-#if defined(__clang__)
-#pragma clang fp contract(off)
-#else
-#pragma GCC optimize("fp-contract=off")
-#endif
 #define ZELROT_RESAMPLE_AVX2 __attribute__((target("avx2")))
 #else
 #define ZELROT_RESAMPLE_AVX2 __attribute__((target("avx2,no-fma")))

@@ -13,6 +13,8 @@
 // The sines and cosines come from the processor's own fsin and fcos. The
 // same code runs in the 64-bit test binary, where long double is the same x87
 // type, and in the 32-bit Windows module.
+#include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
+
 #include "rotation_forms.h"
 #include "rotation_table.h"
 #include "rotation_x87.h"

@@ -3,10 +3,15 @@
 // correctly rounded pair, never the C runtime's (MinGW's sincosf misses hard
 // rounding cases and fails for most radian values from 2^24 on). After them
 // come the 64-bit Linux turns, AVX2 or the reference, chosen once per process.
+#include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
+
 #include "rotation_common.h"
 #include "rotation_forms.h"
 #include "rotation_table.h"
 #include "sincos_correctly_rounded.h"
+
+// Only where the correctly rounded pair exists: not in the x87 builds.
+#if ZELROT_HAVE_SINCOS_CORRECTLY_ROUNDED
 
 namespace windows64 {
 
@@ -32,3 +37,5 @@ void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std
 }
 
 }  // namespace windows64
+
+#endif

@@ -14,10 +14,18 @@
 //
 // Requires binary64 arithmetic with every operation rounded to double, as on
 // every 64-bit target (SSE2, arm64). The error bounds and the double-double
-// steps do not hold for x87 arithmetic with excess precision; the 32-bit x87
-// forms never call this. No operation here sees a subnormal double or float, so flush-to-zero
-// modes of the caller's thread change nothing.
+// steps do not hold for x87 arithmetic with excess precision: there this file
+// compiles to nothing (sincos_correctly_rounded.h). They do not hold either
+// if a product and a sum are fused into one multiply-add (Dekker's product
+// then loses its exact error term): fixed_arithmetic.h keeps every compiler
+// from contracting here, whatever its flags. No operation here sees a
+// subnormal double or float, so flush-to-zero modes of the caller's thread
+// change nothing.
+#include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
+
 #include "sincos_correctly_rounded.h"
+
+#if ZELROT_HAVE_SINCOS_CORRECTLY_ROUNDED
 
 #include <cstdint>
 #include <cstring>
@@ -140,7 +148,8 @@ int leading_zeros(std::uint64_t v) {  // v != 0; without branches
 }
 
 // Error-free transformations (Knuth's two-sum, Dekker's product with
-// Veltkamp's split), valid without fused multiply-add.
+// Veltkamp's split), valid only when every product and sum is rounded on its
+// own: a fused x.hi * y.hi - p, for one, is no longer the exact error of p.
 DoubleDouble two_sum(double a, double b) {
   const double s = a + b;
   const double bb = s - a;
@@ -297,7 +306,10 @@ DoubleDouble cos_accurate(DoubleDouble t) {
 // Rounds y = hi + lo (|lo| <= 2^-52 |hi|, 2^-31 < |y| < 2) to the nearest
 // single and returns true if every value within relative distance
 // relative_error of y rounds to the same single. The rounding is decided
-// against the point halfway to the neighbouring single on y's side.
+// against the point halfway to the neighbouring single on y's side. When it
+// is not decided, *out is the single nearer to y and the result is unproven;
+// scripts/check-trig.sh counts the inputs that end so, and finds none among
+// all 2^32.
 bool round_checked(double hi, double lo, double relative_error, float *out) {
   const float f = static_cast<float>(hi);
   const double fd = f;
@@ -312,12 +324,8 @@ bool round_checked(double hi, double lo, double relative_error, float *out) {
   const double distance = magnitude(r);
   // Error of y, plus the rounding of r, plus a margin for |y| vs |hi|.
   const double margin = relative_error * magnitude(hi) * 2.0 + distance * 0x1p-52;
-  if (distance + margin < half) {
-    *out = f;
-    return true;
-  }
-  *out = g;
-  return distance - margin > half;
+  *out = distance > half ? g : f;
+  return distance + margin < half || distance - margin > half;
 }
 
 // The same test for a double y (2^-31 < |y| < 2) with error at most
@@ -335,21 +343,20 @@ bool round_fast(double y, float *out) {
   return (h - distance > margin) & (magnitude(distance - h * 0.5) > margin);
 }
 
-}  // namespace
-
-void sincos_correctly_rounded(float r, float *s, float *c) {
+// Both results, and which path decided them (sincos_correctly_rounded.h).
+inline SinCosPath sincos_with_path(float r, float *s, float *c) {
   const std::uint32_t b = float_bits(r);
   const std::uint32_t ab = b & 0x7fffffffu;
   if (ab >= 0x7f800000u) {  // NaN or +-infinity
     *s = *c = r - r;
-    return;
+    return SinCosPath::fast;
   }
   if (ab < 0x39800000u) {
     // |r| < 2^-12 (zeros and subnormals included): sin r lies between r and
     // r (1 - 2^-25), cos r between 1 - 2^-25 and 1, so they round to r and 1.
     *s = r;
     *c = 1.0f;
-    return;
+    return SinCosPath::fast;
   }
 
   DoubleDouble t;
@@ -371,16 +378,30 @@ void sincos_correctly_rounded(float r, float *s, float *c) {
   double sin_double, cos_double;
   sincos_fast(t.hi, t.lo, &sin_double, &cos_double);
   float sin_t, cos_t;
+  bool accurate = false, decided = true;
   if (!round_fast(sin_double, &sin_t)) {
     const DoubleDouble y = sin_accurate(t);
-    round_checked(y.hi, y.lo, kAccurateError, &sin_t);
+    accurate = true;
+    decided = round_checked(y.hi, y.lo, kAccurateError, &sin_t);
   }
   if (!round_fast(cos_double, &cos_t)) {
     const DoubleDouble y = cos_accurate(t);
-    round_checked(y.hi, y.lo, kAccurateError, &cos_t);
+    accurate = true;
+    decided = round_checked(y.hi, y.lo, kAccurateError, &cos_t) && decided;
   }
   const float sine = swap ? cos_t : sin_t;
   const float cosine = swap ? sin_t : cos_t;
   *s = negate_sine ? -sine : sine;
   *c = negate_cosine ? -cosine : cosine;
+  return !decided ? SinCosPath::undecided : accurate ? SinCosPath::accurate : SinCosPath::fast;
 }
+
+}  // namespace
+
+void sincos_correctly_rounded(float r, float *s, float *c) { sincos_with_path(r, s, c); }
+
+SinCosPath sincos_correctly_rounded_path(float r, float *s, float *c) {
+  return sincos_with_path(r, s, c);
+}
+
+#endif

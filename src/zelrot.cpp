@@ -4,6 +4,8 @@
 // destructor when a message is raised, since some hosts leave this function
 // on an error without unwinding it; the one thing the host hands over to it,
 // the copy of the interpolation text, it gives back before any message.
+#include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

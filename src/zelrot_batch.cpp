@@ -1,6 +1,7 @@
 // The gateway of zelrot_batch: one image or volume turned to K orientations,
 //
 //   out = zelrot_batch(input, angles, center, threads)
+//         zelrot_batch(input, angles, center, threads, output)
 //
 // input   real single, N-by-M (an image) or N-by-M-by-P (a volume)
 // angles  real single, K-by-1 (image turns by phi, as the raw call's rot2d)
@@ -11,13 +12,18 @@
 // threads real numeric scalar, a whole number of at least 1
 // out     a new single array, N-by-M-by-K (image turns) or N-by-M-by-P-by-K
 //         (volume turns), output k the raw call's result for angles row k
+// output  the same samples written in place into an array the caller made,
+//         real single of exactly out's size; nothing is returned then
 //
-// Every argument is checked before anything is allocated; each misuse has
-// its own message and identifier (zelrot_batch:<what>). The output is
-// allocated here, on the calling thread, before any work starts; the work
-// itself (batch.cpp) never calls the host and has joined all its threads
-// when it returns, so nothing can raise while threads run. Nothing here
-// holds anything that needs a destructor when a message is raised.
+// Every argument is checked before anything is allocated or written; each
+// misuse has its own message and identifier (zelrot_batch:<what>). The
+// output (unless the caller gave one) is allocated here, on the calling
+// thread, before any work starts; the work itself (batch.cpp) never calls
+// the host and has joined all its threads when it returns, so nothing can
+// raise while threads run. Nothing here holds anything that needs a
+// destructor when a message is raised.
+#include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -66,17 +72,84 @@ bool product_fits(const std::uintmax_t *sizes, int n) {
   return true;
 }
 
+// The number of dimensions once the trailing 1s beyond the second are
+// dropped, as MATLAB and Octave drop them from every array.
+mwSize kept_dimensions(mwSize ndims, const mwSize *dims) {
+  while (ndims > 2 && dims[ndims - 1] == 1) --ndims;
+  return ndims;
+}
+
+// A real, full single array of the given dimensions (trailing 1s aside on
+// both sides). Nothing is read from its storage, which Octave converts when
+// asked for that of a complex array.
+bool is_output_of(const mxArray *a, mwSize ndims, const mwSize *dims) {
+  if (!mxIsSingle(a) || mxIsComplex(a) || mxIsSparse(a)) return false;
+  const mwSize *have = mxGetDimensions(a);
+  const mwSize kept = kept_dimensions(ndims, dims);
+  if (kept_dimensions(mxGetNumberOfDimensions(a), have) != kept) return false;
+  for (mwSize i = 0; i < kept; ++i) {
+    if (have[i] != dims[i]) return false;
+  }
+  return true;
+}
+
+// The dimensions as size() shows them, 7x5x3: the trailing 1s dropped, at
+// most four numbers of at most 20 digits. Written digit by digit: the C
+// library's formatting is not the same on every platform a module is built
+// for, nor linked into all of them.
+void size_text(mwSize ndims, const mwSize *dims, char (&text)[96]) {
+  std::size_t used = 0;
+  const mwSize kept = kept_dimensions(ndims, dims);
+  for (mwSize i = 0; i < kept && i < 4; ++i) {
+    if (i > 0) text[used++] = 'x';
+    char digits[20];
+    int count = 0;
+    unsigned long long value = static_cast<unsigned long long>(dims[i]);
+    do {
+      digits[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0 && count < 20);
+    while (count > 0) text[used++] = digits[--count];
+  }
+  text[used] = '\0';
+}
+
+// True when runs of `a_bytes` bytes at `a` and `b_bytes` bytes at `b` have a
+// byte in common, compared as integers (comparing pointers into different
+// arrays is undefined). Empty runs share nothing. The runs are real storage,
+// so no end overflows.
+bool storage_overlaps(const void *a, std::uintmax_t a_bytes, const void *b,
+                      std::uintmax_t b_bytes) {
+  if (a_bytes == 0 || b_bytes == 0) return false;
+  const std::uintmax_t first = reinterpret_cast<std::uintptr_t>(a);
+  const std::uintmax_t second = reinterpret_cast<std::uintptr_t>(b);
+  return first < second + b_bytes && second < first + a_bytes;
+}
+
 }  // namespace
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
-  if (nrhs != 4) {
+  // The threads that wait between calls end before the host unloads the
+  // module (clear zelrot_batch, or the host's exit).
+  mexAtExit(stop_batch_threads);
+  if (nrhs != 4 && nrhs != 5) {
     refuse("zelrot_batch:usage",
-           "Four inputs required: out = zelrot_batch(input, angles, center, threads).");
+           "Four or five inputs required: out = zelrot_batch(input, angles, center, threads), "
+           "or zelrot_batch(input, angles, center, threads, output) to write into output.");
     return;
   }
-  if (nlhs > 1) {
+  const bool in_place = nrhs == 5;
+  if (nlhs > 1 && !in_place) {
     refuse("zelrot_batch:outputs",
            "One output only: out = zelrot_batch(input, angles, center, threads).");
+    return;
+  }
+  // A statement call asks for none (nlhs 0); asking for one of a call that
+  // returns nothing would leave it unset.
+  if (nlhs > 0 && in_place) {
+    refuse("zelrot_batch:outputs",
+           "The in-place call returns nothing: "
+           "zelrot_batch(input, angles, center, threads, output) writes into output.");
     return;
   }
   const mxArray *input = prhs[0];
@@ -152,30 +225,58 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     out_dims[2] = k;
     out_ndims = 3;
   }
-  // Every sample of it is written below; in Octave a large one comes from
-  // zeros(), which returns it without the copy Octave makes of an array a
-  // compiled function creates (new_output.h).
-  mxArray *out = zelrot::new_output(out_ndims, out_dims);
-  if (out == nullptr) {
-    refuse("zelrot_batch:memory", "Not enough memory for the output.");
-    return;
+  const int t = thread_count > 4096.0 ? 4096 : static_cast<int>(thread_count);
+  float *out_data = nullptr;
+  mxArray *out = nullptr;
+  if (in_place) {
+    const mxArray *output = prhs[4];
+    if (!is_output_of(output, out_ndims, out_dims)) {
+      char size[96];
+      size_text(out_ndims, out_dims, size);
+      mexErrMsgIdAndTxt("zelrot_batch:output",
+                        "Output must be a real single array of size %s, as out = "
+                        "zelrot_batch(input, angles, center, threads) would return.",
+                        size);
+      return;
+    }
+    // The threads read the input, and each orientation's angles, while they
+    // write: storage shared in any part (the same array, a copy Octave has
+    // not yet made, overlapping views) would be overwritten while it is read.
+    // The centre and the thread count are read before anything is written.
+    out_data = static_cast<float *>(mxGetData(output));
+    const std::uintmax_t out_bytes = nx * ny * nz * static_cast<std::uintmax_t>(k) * sizeof(float);
+    const std::uintmax_t angle_bytes =
+        static_cast<std::uintmax_t>(k) * (volume_turn ? 3 : 1) * sizeof(float);
+    if (storage_overlaps(out_data, out_bytes, mxGetData(input), nx * ny * nz * sizeof(float)) ||
+        storage_overlaps(out_data, out_bytes, mxGetData(angles), angle_bytes)) {
+      refuse("zelrot_batch:output",
+             "Output must not share storage with the input or the angles.");
+      return;
+    }
+  } else {
+    // Every sample of it is written below, first by the thread that
+    // computes it; nothing fills it before (new_output.h).
+    out = zelrot::new_output(out_ndims, out_dims, mxSINGLE_CLASS, t);
+    if (out == nullptr) {
+      refuse("zelrot_batch:memory", "Not enough memory for the output.");
+      return;
+    }
+    out_data = static_cast<float *>(mxGetData(out));
   }
 
   const std::ptrdiff_t x = static_cast<std::ptrdiff_t>(nx);
   const std::ptrdiff_t y = static_cast<std::ptrdiff_t>(ny);
   const std::ptrdiff_t z = static_cast<std::ptrdiff_t>(nz);
   const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(k);
-  const int t = thread_count > 4096.0 ? 4096 : static_cast<int>(thread_count);
   if (x * y * z * count > 0) {
     const float *in_data = static_cast<const float *>(mxGetData(input));
     const float *angle_data = static_cast<const float *>(mxGetData(angles));
     const float *c = static_cast<const float *>(mxGetData(center));
-    float *out_data = static_cast<float *>(mxGetData(out));
     if (volume_turn) {
       rotate_batch_3d(in_data, out_data, x, y, z, angle_data, count, c[0], c[1], c[2], t);
     } else {
       rotate_batch_2d(in_data, out_data, x, y, angle_data, count, c[0], c[1], t);
     }
   }
-  plhs[0] = out;
+  if (!in_place) plhs[0] = out;
 }

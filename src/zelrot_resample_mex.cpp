@@ -30,12 +30,15 @@
 // enters as its transpose rounded to single. zelrot_rotate has checked every
 // argument and names what is wrong; a call that gets here malformed all the
 // same is refused with zelrot_rotate:internal before anything is made.
+#include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
+#include "batch.h"
 #include "mex.h"
 #include "new_output.h"
 #include "rotation.h"
@@ -43,13 +46,6 @@
 #include "rotation_resample.h"
 
 namespace {
-
-// Until the batch layer's shared runner is here: every item in turn, on
-// the calling thread.
-void run_items(std::ptrdiff_t items, std::ptrdiff_t /*samples_per_item*/,
-               void (*work)(void *context, std::ptrdiff_t item), void *context, int /*threads*/) {
-  for (std::ptrdiff_t i = 0; i < items; ++i) work(context, i);
-}
 
 void refuse(const char *message) {
   mexErrMsgIdAndTxt("zelrot_rotate:internal", "zelrot_rotate: %s", message);
@@ -175,6 +171,9 @@ void run_item(void *context, std::ptrdiff_t item) {
 }  // namespace
 
 void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
+  // The threads that wait between calls end before the host unloads the
+  // module.
+  mexAtExit(stop_batch_threads);
   if (nrhs != 9 || nlhs > 1) {
     refuse("zelrot_resample_mex takes nine inputs and gives one output");
     return;
@@ -289,10 +288,13 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
 
   const mwSize out_dims[4] = {static_cast<mwSize>(m[0]), static_cast<mwSize>(m[1]),
                               static_cast<mwSize>(m[2]), static_cast<mwSize>(k)};
-  // Single outputs as zelrot_rotate's others are made (new_output.h); the
-  // other classes, written by nearest alone, as the host makes any array.
-  mxArray *out = out_cls == mxSINGLE_CLASS ? zelrot::new_output(4, out_dims)
-                                           : mxCreateNumericArray(4, out_dims, out_cls, mxREAL);
+  const int t = thread_count > 4096.0 ? 4096 : static_cast<int>(thread_count);
+  // Made as zelrot_rotate's other outputs are (new_output.h), every sample
+  // written below; the 64-bit integer classes, which it does not make, as
+  // the host makes any array.
+  const bool wide = out_cls == mxINT64_CLASS || out_cls == mxUINT64_CLASS;
+  mxArray *out = wide ? mxCreateNumericArray(4, out_dims, out_cls, mxREAL)
+                      : zelrot::new_output(4, out_dims, out_cls, t);
   if (out == nullptr) {
     mexErrMsgIdAndTxt("zelrot_rotate:memory", "zelrot_rotate: not enough memory for the output");
     return;
@@ -320,7 +322,6 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
 
   const std::ptrdiff_t rows = w.my * w.mz;
   if (rows * w.mx * k > 0) {
-    const int t = thread_count > 4096.0 ? 4096 : static_cast<int>(thread_count);
     // Enough items that every thread finds work, even with one orientation;
     // whole outputs when there are orientations enough.
     std::ptrdiff_t bands = (4 * static_cast<std::ptrdiff_t>(t) + k - 1) / k;

@@ -1,12 +1,15 @@
 function out = zelrot_batch(varargin)
 %ZELROT_BATCH  Rotate one image or volume to many orientations, on several threads.
 %   OUT = ZELROT_BATCH(INPUT, ANGLES, CENTER, THREADS)
+%   ZELROT_BATCH(INPUT, ANGLES, CENTER, THREADS, OUTPUT)
 %
 %   Turns INPUT once for every row of ANGLES and returns the K results as a
-%   new single array. Each result is, sample for sample and bit for bit,
-%   what the raw call ZELROT gives for that row of angles, whatever the
-%   number of threads. ZELROT_ROTATE(IN, ANGLES) with K rows of angles uses
-%   it when it is built (64-bit hosts only; 32-bit modules have none).
+%   new single array, or, with OUTPUT, writes them into OUTPUT's storage,
+%   in place, and returns nothing. Each result is, sample for sample and
+%   bit for bit, what the raw call ZELROT gives for that row of angles,
+%   whatever the number of threads and whichever form. ZELROT_ROTATE(IN,
+%   ANGLES) with K rows of angles uses it when it is built (64-bit hosts
+%   only; 32-bit modules have none).
 %
 %   Arguments
 %     INPUT    single, real, N-by-M image or N-by-M-by-P volume. Only read.
@@ -21,12 +24,33 @@ function out = zelrot_batch(varargin)
 %     OUT      single: N-by-M-by-K for image turns, N-by-M-by-P-by-K for
 %              volume turns (P = 1 for an image); K = 0 gives an empty array
 %              of that shape.
+%     OUTPUT   single, real, full, of exactly the size OUT would have, as
+%              size() shows it (trailing 1s dropped: for K = 1 the input's
+%              size, for an image turned as a volume N-by-M-by-1-by-K, and
+%              N-by-M when K = 1), its storage apart from INPUT's and
+%              ANGLES'. Overwritten in place with the K results; nothing is
+%              allocated. Asking this form for a result is refused.
 %
-%   Every argument is checked before anything is allocated. A misuse ends
-%   the call with an identifier of its own: zelrot_batch:usage,
+%   In-place write: mind who else holds OUTPUT
+%     As with ZELROT, the call writes straight into OUTPUT's storage, and
+%     every variable that shares that storage sees the write: after
+%     B = zeros(...); C = B; a call with B as OUTPUT changes C as well. So
+%     a result kept with C = OUTPUT is overwritten by the next call into
+%     OUTPUT; allocate a fresh OUTPUT for each result you keep:
+%       out = zeros(64, 64, 64, 100, 'single');
+%       zelrot_batch(vol, angles, single([32 32 32]), 4, out);
+%     Octave passes a contiguous range such as A(:, :, 2:3) as a view into
+%     A's storage, so the results land in A itself. An OUTPUT that shares
+%     storage in any part with INPUT or ANGLES (the same array, a copy
+%     still sharing its storage, overlapping ranges) is refused.
+%
+%   Every argument is checked before anything is allocated or written. A
+%   misuse ends the call with an identifier of its own: zelrot_batch:usage,
 %   zelrot_batch:outputs, zelrot_batch:input, zelrot_batch:angles,
 %   zelrot_batch:center, zelrot_batch:threads, zelrot_batch:size (the
-%   output would be larger than an array can be) and zelrot_batch:memory.
+%   output would be larger than an array can be), zelrot_batch:memory and
+%   zelrot_batch:output (an OUTPUT it cannot write into: the message names
+%   the size it needs); OUTPUT is untouched by any of them.
 %
 %   The threads are started for the call and joined before it returns; they
 %   never call MATLAB or Octave.
@@ -35,6 +59,8 @@ function out = zelrot_batch(varargin)
 %     vol = rand(64, 64, 64, 'single');
 %     out = zelrot_batch(vol, single(rand(100, 3) * 360), single([32 32 32]), 4);
 %     size(out)     % 64 64 64 100
+%     % 100 more orientations, written over the first into out's storage
+%     zelrot_batch(vol, single(rand(100, 3) * 360), single([32 32 32]), 4, out);
 %
 %   See also ZELROT, ZELROT_ROTATE.
 

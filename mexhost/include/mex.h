@@ -77,6 +77,13 @@ mxArray *mxCreateNumericArray_700(mwSize ndim, const mwSize *dims, mxClassID cls
 mwSize mxGetNumberOfDimensions_700(const mxArray *array);
 const mwSize *mxGetDimensions_700(const mxArray *array);
 #endif
+/* A new numeric array whose elements are not set (the stand-in host fills
+ * them with the byte 0xA5, so that a module that reads one before writing
+ * it sees garbage); dimensions as size_t. Null as mxCreateNumericArray. A
+ * module looks it up by name at run time: not every host's matrix library
+ * has it. */
+mxArray *mxCreateUninitNumericArray(size_t ndim, size_t *dims, mxClassID cls,
+                                    mxComplexity complexity);
 void *mxGetData(const mxArray *array);
 /* A NUL-terminated copy of a character array's text, or NULL for any other
  * class. The module releases the copy with mxFree. */
@@ -99,6 +106,13 @@ void mexErrMsgTxt(const char *message) __attribute__((noreturn));
 void mexErrMsgIdAndTxt(const char *identifier, const char *format, ...)
     __attribute__((noreturn, format(printf, 2, 3)));
 int mexPrintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+/* Calls the host's function `name` with nrhs inputs and nlhs outputs, which
+ * it sets; an error there ends the module's call (as MATLAB does by
+ * default). Returns 0. */
+int mexCallMATLAB(int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[], const char *name);
+/* Registers the function the host calls before it unloads the module (one
+ * per module; a later call replaces it). Returns 0. */
+int mexAtExit(void (*exit_function)(void));
 
 /* The entry point every module defines. Declared visible here so that a
  * module built with hidden visibility still exports it; a Windows module

@@ -13,6 +13,7 @@
 #define ZELROT_MEXHOST_MEXHOST_H
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,6 +53,8 @@ std::size_t release_call_memory();
 
 // Arrays made by mxCreateNumericArray since the process started.
 std::size_t created_numeric_arrays();
+// Arrays made by mxCreateUninitNumericArray since the process started.
+std::size_t created_uninit_arrays();
 // mxCreateNumericArray refuses (returns null, as a host out of memory)
 // arrays of more elements than this; the default has no limit.
 void limit_numeric_arrays(std::size_t elements);
@@ -75,6 +78,19 @@ struct CallResult {
 // max(nlhs, 1) slots; the host never reads or writes them.
 CallResult call_gateway(Gateway gateway, int nlhs, mxArray *plhs[], int nrhs,
                         const mxArray *prhs[]);
+
+// The function the gateway registered with mexAtExit during any of its
+// calls: called (once) and forgotten. Module's destructor calls it before
+// it unloads the module, as MATLAB does on "clear mex".
+void run_exit_function(Gateway gateway);
+// What mexCallMATLAB(nlhs, plhs, nrhs, prhs, name) runs: false raises
+// "Undefined function", as for a name with nothing defined. The host
+// defines maxNumCompThreads (the processors the system reports); a test may
+// define others or replace it (an empty function removes the name).
+using HostFunction = std::function<bool(int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[])>;
+void define_function(const std::string &name, HostFunction function);
+// Whether the gateway has a function registered with mexAtExit.
+bool has_exit_function(Gateway gateway);
 
 // The loader (static library mexhost_loader): opens a built module with
 // dlopen(RTLD_NOW | RTLD_LOCAL) and finds mexFunction in it with dlsym; on

@@ -28,6 +28,9 @@ Module::Module(const std::string &path) {
   entry_ = reinterpret_cast<Gateway>(symbol);
 }
 
-Module::~Module() { dlclose(handle_); }
+Module::~Module() {
+  run_exit_function(entry_);
+  dlclose(handle_);
+}
 
 }  // namespace mexhost

@@ -88,6 +88,9 @@ Module::Module(const std::string &path) {
   entry_ = reinterpret_cast<Gateway>(reinterpret_cast<void (*)()>(symbol));
 }
 
-Module::~Module() { FreeLibrary(static_cast<HMODULE>(handle_)); }
+Module::~Module() {
+  run_exit_function(entry_);
+  FreeLibrary(static_cast<HMODULE>(handle_));
+}
 
 }  // namespace mexhost

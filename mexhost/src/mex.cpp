@@ -8,6 +8,9 @@
 // raised its message. Text copies the gateway did not give back with mxFree
 // are counted in the call's result, then released.
 #include <csetjmp>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +26,32 @@ struct CallState {
 };
 
 thread_local CallState *current_call = nullptr;
+thread_local mexhost::Gateway current_gateway = nullptr;
+
+// The functions gateways registered with mexAtExit, by gateway. Never
+// destroyed: a module may be unloaded (and its function called) from a
+// static object's destructor, after the host's own statics are gone.
+std::mutex &exit_functions_lock() {
+  static std::mutex *lock = new std::mutex;
+  return *lock;
+}
+std::map<mexhost::Gateway, void (*)(void)> &exit_functions() {
+  static auto *functions = new std::map<mexhost::Gateway, void (*)(void)>;
+  return *functions;
+}
+
+// The functions mexCallMATLAB calls, by name.
+std::map<std::string, mexhost::HostFunction> &host_functions() {
+  static auto *functions = new std::map<std::string, mexhost::HostFunction>{
+      {"maxNumCompThreads", [](int nlhs, mxArray *plhs[], int, mxArray *[]) {
+         if (nlhs < 1) return true;
+         plhs[0] = mexhost::create_array(mexhost::ClassId::Double, {1, 1});
+         const unsigned n = std::thread::hardware_concurrency();
+         *static_cast<double *>(mxGetData(plhs[0])) = n < 1 ? 1.0 : static_cast<double>(n);
+         return true;
+       }}};
+  return *functions;
+}
 
 // Holds no object with a destructor, so the longjmp from mexErrMsgTxt skips
 // nothing here; nothing it uses is modified after setjmp.
@@ -71,12 +100,15 @@ CallResult call_gateway(Gateway gateway, int nlhs, mxArray *plhs[], int nrhs,
   // guard always runs: on return and on an exception thrown by the gateway.
   struct EndOfCall {
     CallState *outer = current_call;
+    Gateway outer_gateway = current_gateway;
     ~EndOfCall() {
       current_call = outer;
+      current_gateway = outer_gateway;
       release_call_memory();
     }
   } end_of_call;
   current_call = &state;
+  current_gateway = gateway;
   run_until_error(gateway, nlhs, plhs, nrhs, prhs, &state);
   // Counted here, on return and after a raised error alike; the guard then
   // releases them.
@@ -84,9 +116,54 @@ CallResult call_gateway(Gateway gateway, int nlhs, mxArray *plhs[], int nrhs,
   return std::move(state.result);
 }
 
+void run_exit_function(Gateway gateway) {
+  void (*function)(void) = nullptr;
+  {
+    const std::lock_guard<std::mutex> hold(exit_functions_lock());
+    const auto found = exit_functions().find(gateway);
+    if (found == exit_functions().end()) return;
+    function = found->second;
+    exit_functions().erase(found);
+  }
+  if (function != nullptr) function();
+}
+
+void define_function(const std::string &name, HostFunction function) {
+  if (function) {
+    host_functions()[name] = std::move(function);
+  } else {
+    host_functions().erase(name);
+  }
+}
+
+bool has_exit_function(Gateway gateway) {
+  const std::lock_guard<std::mutex> hold(exit_functions_lock());
+  return exit_functions().count(gateway) != 0;
+}
+
 }  // namespace mexhost
 
 extern "C" {
+
+int mexCallMATLAB(int nlhs, mxArray *plhs[], int nrhs, mxArray *prhs[], const char *name) {
+  const auto found = host_functions().find(name != nullptr ? name : "");
+  if (found == host_functions().end() || !found->second(nlhs, plhs, nrhs, prhs)) {
+    // As MATLAB does by default: the error ends the module's call.
+    mexErrMsgIdAndTxt("MATLAB:UndefinedFunction", "Undefined function '%s'.",
+                      name != nullptr ? name : "");
+  }
+  return 0;
+}
+
+int mexAtExit(void (*exit_function)(void)) {
+  if (current_gateway == nullptr) {
+    std::fprintf(stderr, "mexAtExit outside a call\n");
+    std::abort();
+  }
+  const std::lock_guard<std::mutex> hold(exit_functions_lock());
+  exit_functions()[current_gateway] = exit_function;
+  return 0;
+}
 
 void mexErrMsgTxt(const char *message) {
   CallState *const state = raising_call("mexErrMsgTxt", message);

@@ -143,10 +143,12 @@ std::size_t unreleased_texts() { return call_memory.size(); }
 
 namespace {
 std::atomic<std::size_t> numeric_arrays_created{0};
+std::atomic<std::size_t> uninit_arrays_created{0};
 std::atomic<std::size_t> numeric_array_limit{std::numeric_limits<std::size_t>::max()};
 }  // namespace
 
 std::size_t created_numeric_arrays() { return numeric_arrays_created.load(); }
+std::size_t created_uninit_arrays() { return uninit_arrays_created.load(); }
 void limit_numeric_arrays(std::size_t elements) { numeric_array_limit.store(elements); }
 
 std::size_t release_call_memory() {
@@ -254,6 +256,26 @@ mxArray *mxCreateNumericArray(mwSize ndim, const mwSize *dims, mxClassID cls,
   } catch (...) {
     return nullptr;
   }
+}
+
+mxArray *mxCreateUninitNumericArray(size_t ndim, size_t *dims, mxClassID cls,
+                                    mxComplexity complexity) {
+  if (ndim > 64 || (ndim > 0 && dims == nullptr)) return nullptr;
+  mwSize shape[64];
+  for (size_t i = 0; i < ndim; ++i) {
+    if (dims[i] > static_cast<size_t>(std::numeric_limits<mwSize>::max())) return nullptr;
+    shape[i] = static_cast<mwSize>(dims[i]);
+  }
+  mxArray *array = mxCreateNumericArray(static_cast<mwSize>(ndim), shape, cls, complexity);
+  if (array == nullptr) return nullptr;
+  --mexhost::numeric_arrays_created;
+  ++mexhost::uninit_arrays_created;
+  const std::size_t bytes = mexhost::byte_count(array);
+  if (bytes > 0) {
+    std::memset(array->data, 0xA5, bytes);
+    if (array->imag != nullptr) std::memset(array->imag, 0xA5, bytes);
+  }
+  return array;
 }
 
 // What mxCreateNumericArray made (or any array of the host's): released.

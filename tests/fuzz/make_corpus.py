@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets, tests/fuzz/corpus/<target>/,
 from the edge cases of the kernel and gateway tests, in the byte formats that
-kernels_fuzz.cpp, gateway_fuzz.cpp, rotate_mex_fuzz.cpp and
+kernels_fuzz.cpp, gateway_fuzz.cpp, rotate_mex_fuzz.cpp, batch_fuzz.cpp and
 resample_mex_fuzz.cpp decode. Run it
 after changing any of them; the files it writes are kept in the repository."""
 
@@ -308,6 +308,66 @@ def rotate_mex_seeds():
     }
 
 
+# batch: nrhs, nlhs, spare, then per argument its kind and data, as the
+# gateway's (the same classes in the same order)
+
+def b_call(args, nlhs=0, nrhs=None, spare=0):
+    n = len(args) if nrhs is None else nrhs
+    rhs = n - 4 if n in (4, 5) and nrhs is None else 0xc0 + n
+    return bytes([rhs, nlhs]) + u16(spare) + b''.join(args)
+
+
+def b_singles(dims, *values):
+    return array(SINGLE, dims, b''.join(f32(v) for v in values))
+
+
+def batch_seeds():
+    two = doubles(2)
+    im = image([8, 6])
+    vol = image([6, 5, 4])
+    turns = b_singles([3, 1], 30, -17.5, 250)
+    triples = b_singles([2, 3], 30, 5, 20, -40, 10, 90)
+    c2, c3 = singles(3.5, 2), singles(2, 2, 1)
+    s = {}
+    s['image_turns'] = b_call([im, turns, c2, two], nlhs=1)
+    s['image_turns_statement'] = b_call([im, turns, c2, two])
+    s['image_turns_in_place'] = b_call([im, turns, c2, two, image([8, 6, 3], fill=3)])
+    s['volume_turns_in_place'] = b_call([vol, triples, c3, two, image([6, 5, 4, 2], fill=3)])
+    s['image_as_volume_in_place'] = b_call([im, triples, c3, two, image([8, 6, 1, 2], fill=3)])
+    s['image_as_volume_once_in_place'] = b_call([im, singles(30, 20, 10), c3, doubles(1),
+                                                 image([8, 6], fill=3)])
+    s['no_turns_in_place'] = b_call([im, array(SINGLE, [0, 1]), c2, two, image([8, 6, 0])])
+    s['wrong_k'] = b_call([im, turns, c2, two, image([8, 6, 2], fill=3)])
+    s['volume_output_without_k'] = b_call([vol, triples, c3, two, image([6, 5, 4], fill=3)])
+    s['double_output'] = b_call([im, turns, c2, two, array(DOUBLE, [8, 6, 3], fill=3)])
+    s['complex_output'] = b_call([im, turns, c2, two, array(SINGLE, [8, 6, 3], fill=3,
+                                                            complex=True)])
+    s['output_is_input'] = b_call([im, singles(30), c2, two, same_as(0)])
+    s['output_is_angle'] = b_call([image([1, 1]), singles(30), c2, two, same_as(1)])
+    s['output_is_centre'] = b_call([image([1, 2]), singles(30), c2, two, same_as(2)])
+    s['output_is_threads'] = b_call([image([1, 1]), singles(30), c2, b_singles([1, 1], 1),
+                                     same_as(3)])
+    s['output_overlaps_input'] = b_call([view_of_spare(0, [8, 6]), turns, c2, two,
+                                         view_of_spare(40, [8, 6, 3])], spare=200)
+    s['output_beside_input'] = b_call([view_of_spare(0, [8, 6]), turns, c2, two,
+                                       view_of_spare(48, [8, 6, 3])], spare=200)
+    s['output_overlaps_angles'] = b_call([im, view_of_spare(0, [3, 1]), c2, two,
+                                          view_of_spare(2, [8, 6, 3])], spare=150)
+    s['result_asked_of_in_place'] = b_call([im, turns, c2, two, image([8, 6, 3])], nlhs=1)
+    s['two_results'] = b_call([im, turns, c2, two], nlhs=2)
+    s['three_inputs'] = b_call([im, turns, c2], nrhs=3)
+    s['six_inputs'] = b_call([im, turns, c2, two, image([8, 6, 3]), two], nrhs=6)
+    s['int32_threads'] = b_call([vol, triples, c3, array(INT32, [1, 1], struct.pack('<i', 3)),
+                                 image([6, 5, 4, 2])])
+    s['half_thread'] = b_call([im, turns, c2, doubles(1.5), image([8, 6, 3])])
+    s['nan_threads'] = b_call([im, turns, c2, doubles(NAN), image([8, 6, 3])])
+    s['volume_one_column'] = b_call([vol, turns, c2, two, image([6, 5, 4, 3])])
+    s['centre_three_for_image'] = b_call([im, turns, c3, two, image([8, 6, 3])])
+    s['past_32_bit_sizes'] = b_call([array(SINGLE, [65536, 1]), array(SINGLE, [65536, 1]),
+                                     c2, two, image([1, 1])])
+    return s
+
+
 # resample_mex: form, spoil, sizes, then the turns, centres, fill and samples
 
 def resample_mex_seeds():
@@ -355,4 +415,5 @@ if __name__ == '__main__':
     write('kernels', kernel_seeds())
     write('gateway', gateway_seeds())
     write('rotate_mex', rotate_mex_seeds())
+    write('batch', batch_seeds())
     write('resample_mex', resample_mex_seeds())

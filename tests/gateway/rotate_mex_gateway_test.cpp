@@ -394,7 +394,8 @@ TEST(RotateMexGateway, DeclinesEveryOtherCallMakingNothingButItsOutputs) {
 
 #if defined(ZELROT_READELF)
 // The module file: as the batch module's, and from the host exactly the
-// operations it calls.
+// operations it calls (mxCreateUninitNumericArray under both of its names
+// as weak references, which may stay unbound).
 TEST(RotateMexModuleFile, LoadsWhereTheRawModuleLoads) {
   elf_file::expect_module_beside_zelrot(ZELROT_ROTATE_MEX_MODULE_PATH, "zelrot_rotate_mex.mexa64");
   std::vector<std::string> needed;
@@ -403,9 +404,12 @@ TEST(RotateMexModuleFile, LoadsWhereTheRawModuleLoads) {
       needed.push_back(s.name);
   std::sort(needed.begin(), needed.end());
   EXPECT_EQ(needed, (std::vector<std::string>{
-                        "mxCreateNumericArray_700", "mxDestroyArray", "mxGetClassID", "mxGetData",
-                        "mxGetDimensions_700", "mxGetNumberOfDimensions_700",
-                        "mxGetNumberOfElements", "mxIsComplex", "mxIsSingle", "mxIsSparse"}));
+                        "mexAtExit", "mexCallMATLAB", "mxArrayToString",
+                        "mxCreateNumericArray_700", "mxCreateUninitNumericArray",
+                        "mxCreateUninitNumericArray_730", "mxDestroyArray", "mxFree",
+                        "mxGetClassID", "mxGetData", "mxGetDimensions_700",
+                        "mxGetNumberOfDimensions_700", "mxGetNumberOfElements", "mxGetScalar",
+                        "mxIsComplex", "mxIsSingle", "mxIsSparse"}));
 }
 #endif
 

@@ -49,6 +49,15 @@ function memcheck_session(moddir)
   zelrot(single(big), out, single([30 20 10]), 'linear', single([24 20 10]));
   assert(same_bits(zelrot_rotate(big, [30 20 10]), out), 'zelrot_rotate, large volume');
   zelrot_batch(single(big), single([30 20 10; 0 0 0]), single([24 20 10]), 2);
+  % The in-place form, and outputs it refuses (their message names a size).
+  out = zeros(48, 40, 20, 2, 'single');
+  zelrot_batch(single(big), single([30 20 10; 0 0 0]), single([24 20 10]), 2, out);
+  for wrong = {zeros(48, 40, 20, 'single'), complex(out), single(big)}
+    try
+      zelrot_batch(single(big), single([30 20 10]), single([24 20 10]), 2, wrong{1});
+    catch
+    end
+  end
   zelrot_rotate(single(img2), [30 0 10]);
   misuses = {{img2}, {'x', 3}, {img2, [1 2]}, {complex(img2, 1), 3}, {img2, 3, [1 2 3]}, ...
              {vol3, 3}, {sparse(img2), 30}, {true(3), 1}, {img2, 3, 'Threads', 2}};

@@ -3,9 +3,10 @@ function check_compiles(root, cxx_log)
 % of each source each module is built from on this host (build_zelrot's
 % list, which the tree's own list is checked against): the zelrot module's
 % sources, then src/zelrot_batch.cpp, src/batch.cpp and the same kernels for
-% zelrot_batch, then src/zelrot_rotate_mex.cpp and the kernels for
-% zelrot_rotate's compiled part, then src/zelrot_resample_mex.cpp,
-% src/batch.cpp and the kernels for that of its resampling options; each with -std=c++17, with -ffp-contract=off
+% zelrot_batch, then src/zelrot_rotate_mex.cpp, src/batch.cpp and the
+% kernels for zelrot_rotate's compiled part, then src/zelrot_resample_mex.cpp,
+% src/batch.cpp and the kernels for that of its resampling options, then
+% src/octave_new_array.cpp for the function that makes their outputs; each with -std=c++17, with -ffp-contract=off
 % as the last word on contraction, and with nothing that relaxes IEEE
 % arithmetic.
   lines = strsplit(fileread(cxx_log), "\n");
@@ -15,8 +16,9 @@ function check_compiles(root, cxx_log)
   module = build_zelrot('-sources');
   cd(here);
   kernels = module(~strcmp(module, 'zelrot.cpp'));
-  sources = [module, {'zelrot_batch.cpp', 'batch.cpp'}, kernels, {'zelrot_rotate_mex.cpp'}, kernels, ...
-             {'zelrot_resample_mex.cpp', 'batch.cpp'}, kernels];
+  sources = [module, {'zelrot_batch.cpp', 'batch.cpp'}, kernels, ...
+             {'zelrot_rotate_mex.cpp', 'batch.cpp'}, kernels, ...
+             {'zelrot_resample_mex.cpp', 'batch.cpp'}, kernels, {'octave_new_array.cpp'}];
   assert(any(strcmp(sources, 'rotation_entry.cpp')), 'no entry point file among %s', ...
          strjoin(sources, ' '));
   assert(numel(compiles) == numel(sources), 'expected %d compile commands, got:\n%s', ...

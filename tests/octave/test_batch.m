@@ -1,14 +1,19 @@
 function test_batch(moddir)
 % zelrot_batch as Octave calls it: every orientation's output bit for bit the
 % raw zelrot call's, at 1, 2, 3 and every thread, for K = 1, 2 and 7, on
-% images and volumes of odd sizes; the shapes of its outputs (K = 0 too); and
-% every refusal with its identifier, the message Octave shows.
+% images and volumes of odd sizes; the shapes of its outputs (K = 0 too);
+% every refusal with its identifier, the message Octave shows; and the call
+% that writes into an output the caller made: the allocating call's samples
+% bit for bit, in that variable and those sharing its storage, and every
+% output it cannot write refused with the output untouched.
   use_module(moddir);
   found = which('zelrot_batch');
   assert(strcmp(found, fullfile(moddir, 'zelrot_batch.mex')), 'zelrot_batch resolves to %s', found);
   check_equal_to_raw_calls();
   check_shapes();
   check_refusals();
+  check_in_place();
+  check_in_place_refusals();
 end
 
 function check_equal_to_raw_calls()
@@ -73,7 +78,8 @@ function check_shapes()
 end
 
 function check_refusals()
-  usage = 'Four inputs required: out = zelrot_batch(input, angles, center, threads).';
+  usage = ['Four or five inputs required: out = zelrot_batch(input, angles, center, threads), ' ...
+           'or zelrot_batch(input, angles, center, threads, output) to write into output.'];
   input = 'Input must be a real single image (N-by-M) or volume (N-by-M-by-P).';
   angles = ['Angles must be a real single matrix with one row per orientation: 1 column (phi) ' ...
             'to turn an image, 3 columns (phi, psi, theta) to turn a volume.'];
@@ -91,7 +97,7 @@ function check_refusals()
   cases = {
     'no inputs',            {},                                   'usage',   usage
     'three inputs',         {im, a1, c2},                         'usage',   usage
-    'five inputs',          {im, a1, c2, 2, 2},                   'usage',   usage
+    'six inputs',           {im, a1, c2, 2, 2, 2},                'usage',   usage
     'double input',         {double(im), a1, c2, 2},              'input',   input
     'complex input',        {complex(im), a1, c2, 2},             'input',   input
     '4-D input',            {img(2, 2, 2, 2), a3, c3, 2},         'input',   input
@@ -128,4 +134,141 @@ function check_refusals()
   catch err
     assert(strcmp(err.identifier, 'zelrot_batch:outputs'), 'two outputs: identifier %s', err.identifier);
   end
+end
+
+% Into an output of the allocating call's size, made by the caller, the
+% same samples bit for bit at 1, 2, 3 and every thread; the write reaches
+% the variable and every one sharing its storage, and a range of a larger
+% array (which Octave passes as a view into it) lands in that array.
+function check_in_place()
+  rand('state', 23);
+  every = max(4, nproc());
+  im = single(rand(33, 29) * 2 - 1);
+  vol = single(rand(37, 41, 45) * 2 - 1);
+  % {input, angles, centre}
+  cases = {
+    im,  single([30; -17.5; 250]),               single([16.25 14])
+    im,  single(30),                              single([16.25 14])
+    im,  single([30 20 10; 5 -40 90]),            single([16 14 0])
+    im,  single([30 20 10]),                      single([16 14 0])
+    vol, single([30 20 10; 5 -40 90; 1 2 3]),     single([18 20 22])
+    vol, single([30 20 10]),                      single([18 20 22])
+    im,  zeros(0, 1, 'single'),                   single([16.25 14])
+    vol, zeros(0, 3, 'single'),                   single([18 20 22])
+  };
+  for i = 1:rows(cases)
+    [in, angles, centre] = cases{i, :};
+    for threads = [1 2 3 every]
+      want = zelrot_batch(in, angles, centre, threads);
+      out = sentinel(size(want));
+      alias = out;
+      zelrot_batch(in, angles, centre, threads, out);
+      assert(same_bits(out, want), 'case %d, %d threads: not the allocating call''s samples', ...
+             i, threads);
+      assert(same_bits(alias, want), 'case %d: a variable sharing the output not written', i);
+    end
+  end
+  % Pages 2 and 3 of a larger array, written through a range of it.
+  angles = single([30; -17.5]);
+  want = zelrot_batch(im, angles, single([16.25 14]), 2);
+  pages = sentinel([33 29 4]);
+  zelrot_batch(im, angles, single([16.25 14]), 2, pages(:, :, 2:3));
+  before = sentinel([33 29 4]);
+  assert(same_bits(pages(:, :, 2:3), want), 'range of pages: not the allocating call''s samples');
+  assert(same_bits(pages(:, :, [1 4]), before(:, :, [1 4])), 'written outside the range');
+end
+
+% Outputs it cannot write into, each refused with zelrot_batch:output and
+% the size it needs, the output (and the input) as they were; asking the
+% in-place call for a result is refused as well.
+function check_in_place_refusals()
+  im = img(5, 4);
+  vol = img(5, 4, 3);
+  a1 = single([10; 20]);
+  a3 = single([1 2 3; 4 5 6]);
+  c2 = single([1 1]);
+  c3 = single([1 1 1]);
+  need = @(size) sprintf(['zelrot_batch: Output must be a real single array of size %s, ' ...
+                          'as out = zelrot_batch(input, angles, center, threads) would ' ...
+                          'return.'], size);
+  shared = 'zelrot_batch: Output must not share storage with the input or the angles.';
+  % {what, input, angles, centre, the output made afresh, message}
+  cases = {
+    'one turn too many',     im,  a1, c2, @() sentinel([5 4 3]),            need('5x4x2')
+    'one turn too few',      im,  a1, c2, @() sentinel([5 4]),              need('5x4x2')
+    'sizes swapped',         im,  a1, c2, @() sentinel([4 5 2]),            need('5x4x2')
+    'another shape',         im,  a1, c2, @() sentinel([5 8]),              need('5x4x2')
+    'double',                im,  a1, c2, @() double(sentinel([5 4 2])),    need('5x4x2')
+    'int32',                 im,  a1, c2, @() int32(sentinel([5 4 2])),     need('5x4x2')
+    'logical',               im,  a1, c2, @() true(5, 4, 2),                need('5x4x2')
+    'complex',               im,  a1, c2, @() complex(sentinel([5 4 2]), 1), need('5x4x2')
+    'sparse',                im,  a1, c2, @() sparse(double(sentinel([5 8]))), need('5x4x2')
+    'a volume''s, without K', vol, a3, c3, @() sentinel([5 4 3]),           need('5x4x3x2')
+    'image as volume, image turn''s shape', im, a3, c3, @() sentinel([5 4 2]), need('5x4x1x2')
+    'image as volume, K = 1, 3-D', im, a3(1, :), c3, @() sentinel([5 4 2]), need('5x4')
+  };
+  for i = 1:rows(cases)
+    [what, in, angles, centre, make, message] = cases{i, :};
+    out = make();
+    try
+      zelrot_batch(in, angles, centre, 2, out);
+      error('test_batch:missed', '%s: no error', what);
+    catch err
+      assert(strcmp(err.identifier, 'zelrot_batch:output'), '%s: identifier %s', ...
+             what, err.identifier);
+      assert(strcmp(err.message, message), '%s: message "%s"', what, err.message);
+    end
+    % (No NaN in them: isequal compares the complex and sparse ones too.)
+    fresh = make();
+    assert(strcmp(class(out), class(fresh)) && isequal(out, fresh) && ...
+           iscomplex(out) == iscomplex(fresh), '%s: output changed', what);
+  end
+
+  % Storage shared with the input or the angles: the input itself, a copy
+  % of it that still shares its storage, overlapping ranges of one array,
+  % and a 1-by-1 image's angle (its output has the angle's shape).
+  in = img(5, 4);
+  copy = in;
+  A = img(5, 7);
+  dot = img(1, 1);
+  angle = single(10);
+  % {what, input, angles, centre, output}
+  cases = {
+    'the input itself',      in,        single(10), c2, in
+    'a copy of the input',   in,        single(10), c2, copy
+    'overlapping ranges',    A(:, 1:4), single(10), c2, A(:, 3:6)
+    'the angle',             dot,       angle,      c2, angle
+  };
+  for i = 1:rows(cases)
+    [what, input, angles, centre, out] = cases{i, :};
+    try
+      zelrot_batch(input, angles, centre, 2, out);
+      error('test_batch:missed', '%s: no error', what);
+    catch err
+      assert(strcmp(err.identifier, 'zelrot_batch:output'), '%s: identifier %s', ...
+             what, err.identifier);
+      assert(strcmp(err.message, shared), '%s: message "%s"', what, err.message);
+    end
+  end
+  assert(same_bits(in, img(5, 4)) && same_bits(copy, img(5, 4)), 'input changed');
+  assert(same_bits(A, img(5, 7)) && same_bits(angle, single(10)), 'shared storage changed');
+
+  % A result asked for, of the call that returns none.
+  out = sentinel([5 4 2]);
+  try
+    r = zelrot_batch(im, a1, c2, 2, out);
+    error('test_batch:missed', 'a result asked for: no error');
+  catch err
+    assert(strcmp(err.identifier, 'zelrot_batch:outputs'), 'a result: identifier %s', ...
+           err.identifier);
+    assert(strcmp(err.message, ['zelrot_batch: The in-place call returns nothing: ' ...
+                                'zelrot_batch(input, angles, center, threads, output) writes ' ...
+                                'into output.']), 'a result: message "%s"', err.message);
+  end
+  assert(same_bits(out, sentinel([5 4 2])), 'a result asked for: output changed');
+end
+
+% A single array of a pattern no turn gives, made afresh on every call.
+function a = sentinel(sz)
+  a = single(reshape(mod(0:prod(sz) - 1, 251) - 1000.5, [sz 1 1]));
 end

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "accurate_path_inputs.h"
 #include "mpfr_reference.h"
 #include "rotation_common.h"
 #include "sincos_correctly_rounded.h"
@@ -104,6 +105,20 @@ TEST(SinCosCorrectlyRounded, HardestCasesOfTheExhaustiveCheck) {
     SCOPED_TRACE(bits);
     expect_correctly_rounded(mpfr, trig_bits_float(bits));
     expect_correctly_rounded(mpfr, -trig_bits_float(bits));
+  }
+}
+
+// Every input whose rounding the double evaluation cannot decide: each is
+// correctly rounded by the double-double path, which decides it. An input of
+// the list that no longer takes that path means the code changed and the list
+// (scripts/check-trig.sh --accurate-path) must be printed again.
+TEST(SinCosCorrectlyRounded, EveryInputOfTheDoubleDoublePath) {
+  MpfrSinCos mpfr;
+  for (std::uint32_t bits : kAccuratePathInputs) {
+    SCOPED_TRACE(bits);
+    float s, c;
+    EXPECT_EQ(sincos_correctly_rounded_path(trig_bits_float(bits), &s, &c), SinCosPath::accurate);
+    expect_correctly_rounded(mpfr, trig_bits_float(bits));
   }
 }
 

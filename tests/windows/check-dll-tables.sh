@@ -63,7 +63,8 @@ done <<<"$dlls"
 
 host_imports=$(awk '$2 != "-" && ($1 == "libmx.dll" || $1 == "libmex.dll")' <<<"$imports" | sort)
 if [[ $(basename "$dll") == zelrot_batch.* ]]; then
-  # The batch function: it checks its arguments, then makes its output.
+  # The batch function: it checks its arguments, then makes its output or
+  # writes into the one it was given.
   expected=$(sort <<LIST
 libmex.dll mexErrMsgIdAndTxt
 libmx.dll mxCreateNumericArray$dims
@@ -75,6 +76,7 @@ libmx.dll mxGetScalar
 libmx.dll mxIsComplex
 libmx.dll mxIsNumeric
 libmx.dll mxIsSingle
+libmx.dll mxIsSparse
 LIST
 )
 elif [[ $(basename "$dll") == zelrot_rotate_mex.* ]]; then

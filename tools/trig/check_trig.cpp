@@ -10,10 +10,16 @@
 // value between them, the exact one included. Otherwise, and wherever the
 // fraction of the reduction has too few bits left, MPFR decides.
 //
-// Usage: check_trig [-j threads] [--validate N] [--time]
+// It also counts the inputs whose rounding the routine could not decide in
+// double and took to its double-double path, and fails if the double-double
+// path left any undecided: that no input ends so is part of the proof.
+//
+// Usage: check_trig [-j threads] [--validate N] [--time] [--accurate-path]
 //   --validate N: instead, compare the wide evaluation's decisions with MPFR
 //   on N random bit patterns (a check of the checker).
 //   --time: instead, print what one call costs, beside the host's sincosf.
+//   --accurate-path: instead, print every input that takes the double-double
+//   path, as the block of tests/trig/accurate_path_inputs.h.
 #include <mpfr.h>
 
 #include <algorithm>
@@ -249,6 +255,7 @@ struct Hard {
 
 struct Totals {
   std::uint64_t sin_mismatch = 0, cos_mismatch = 0, by_mpfr = 0, done = 0;
+  std::uint64_t accurate = 0, undecided = 0;
   int max_fraction_zeros = 0;
   std::uint32_t max_zeros_input = 0;
   std::vector<Hard> hard_sin, hard_cos;
@@ -269,7 +276,16 @@ void check_range(std::uint64_t first, std::uint64_t last, MpfrSinCos &mp, Totals
     const std::uint32_t b = static_cast<std::uint32_t>(i);
     const float x = trig_bits_float(b);
     float s, c;
-    sincos_correctly_rounded(x, &s, &c);
+    const SinCosPath path = sincos_correctly_rounded_path(x, &s, &c);
+    t.accurate += path != SinCosPath::fast;
+    if (path == SinCosPath::undecided) {
+      ++t.undecided;
+      if (t.examples.size() < 10) {
+        char line[80];
+        std::snprintf(line, sizeof line, "  x = %a (0x%08x): rounding undecided", static_cast<double>(x), b);
+        t.examples.push_back(line);
+      }
+    }
     float es, ec;
     const std::uint32_t ab = b & 0x7fffffffu;
     Wide w;
@@ -327,6 +343,38 @@ int validate(long n) {
   return wrong == 0 ? 0 : 1;
 }
 
+// Every input of the double-double path, in order, seven to a line.
+int list_accurate_path(unsigned threads) {
+  std::vector<std::vector<std::uint32_t>> found(threads);
+  std::vector<std::thread> pool;
+  constexpr std::uint64_t kAll = std::uint64_t{1} << 32;
+  for (unsigned k = 0; k < threads; ++k) {
+    pool.emplace_back([&, k] {
+      const std::uint64_t first = kAll / threads * k, last = k + 1 == threads ? kAll : kAll / threads * (k + 1);
+      for (std::uint64_t i = first; i < last; ++i) {
+        float s, c;
+        if (sincos_correctly_rounded_path(trig_bits_float(static_cast<std::uint32_t>(i)), &s, &c) !=
+            SinCosPath::fast)
+          found[k].push_back(static_cast<std::uint32_t>(i));
+      }
+    });
+  }
+  for (std::thread &th : pool) th.join();
+  std::size_t n = 0;
+  for (const auto &v : found) n += v.size();
+  std::printf("// BEGIN GENERATED (scripts/check-trig.sh --accurate-path)\n");
+  std::printf("constexpr std::uint32_t kAccuratePathInputs[%zu] = {\n", n);
+  std::size_t i = 0;
+  for (const auto &v : found) {
+    for (std::uint32_t b : v) {
+      std::printf("%s0x%08xu,%s", i % 7 == 0 ? "    " : " ", b, i % 7 == 6 || i + 1 == n ? "\n" : "");
+      ++i;
+    }
+  }
+  std::printf("};\n// END GENERATED\n");
+  return 0;
+}
+
 volatile float timing_sink;  // keeps the timed calls
 
 // Nanoseconds per call over a set of inputs: the median, least and most of
@@ -378,21 +426,25 @@ void time_both() {
 
 int main(int argc, char **argv) {
   unsigned threads = std::thread::hardware_concurrency();
+  bool accurate_path = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "-j" && i + 1 < argc) {
       threads = static_cast<unsigned>(std::atoi(argv[++i]));
+    } else if (a == "--accurate-path") {
+      accurate_path = true;
     } else if (a == "--time") {
       time_both();
       return 0;
     } else if (a == "--validate" && i + 1 < argc) {
       return validate(std::atol(argv[++i]));
     } else {
-      std::fprintf(stderr, "usage: check_trig [-j threads] [--validate N] [--time]\n");
+      std::fprintf(stderr, "usage: check_trig [-j threads] [--validate N] [--time] [--accurate-path]\n");
       return 2;
     }
   }
   if (threads == 0) threads = 1;
+  if (accurate_path) return list_accurate_path(threads);
   if (!mpfr_buildopt_tls_p()) {
     std::fprintf(stderr, "check-trig: this MPFR is not thread-safe; use -j 1\n");
     if (threads > 1) return 2;
@@ -430,6 +482,8 @@ int main(int argc, char **argv) {
     all.sin_mismatch += t.sin_mismatch;
     all.cos_mismatch += t.cos_mismatch;
     all.by_mpfr += t.by_mpfr;
+    all.accurate += t.accurate;
+    all.undecided += t.undecided;
     if (t.max_fraction_zeros > all.max_fraction_zeros) {
       all.max_fraction_zeros = t.max_fraction_zeros;
       all.max_zeros_input = t.max_zeros_input;
@@ -448,8 +502,10 @@ int main(int argc, char **argv) {
     for (const Hard &h : v) std::printf(" 0x%08x (%.1e ulp)", h.bits, h.margin);
     std::printf("\n");
   }
+  std::printf("check-trig: the double-double path took %llu inputs and left %llu undecided\n",
+              static_cast<unsigned long long>(all.accurate), static_cast<unsigned long long>(all.undecided));
   std::printf("check-trig: %llu sine mismatches, %llu cosine mismatches over all 2^32 inputs, %.1f s on %u threads\n",
               static_cast<unsigned long long>(all.sin_mismatch),
               static_cast<unsigned long long>(all.cos_mismatch), seconds(), threads);
-  return all.sin_mismatch == 0 && all.cos_mismatch == 0 ? 0 : 1;
+  return all.sin_mismatch == 0 && all.cos_mismatch == 0 && all.undecided == 0 ? 0 : 1;
 }
