@@ -25,10 +25,16 @@ constexpr float index_limit = sizeof(std::ptrdiff_t) == 8 ? 0x1p63f : 0x1p31f;
 // one: it is exact for p >= -0.5 down to the last tie below 0, and for p in
 // [-1, -0.5) it is 1 + p, a multiple of 2^-24 below 0.5, exact too; only a
 // value above 0.5 can round (up, to 1 at most).
+//
+// floor(p) is formed by truncation, stepped down where that rounded up
+// (the same value as std::floor, without a call of the C library, whose
+// floorf not every platform's module links): only for p in [-1, n), which
+// holds every p whose index can be inside, so the conversion always fits.
 inline std::ptrdiff_t nearest_index(float p, std::ptrdiff_t n, float last) {
-  const float f = std::floor(p);
-  if (!(f >= -1.0f && f <= last && f < index_limit)) return -1;
-  std::ptrdiff_t i = static_cast<std::ptrdiff_t>(f);
+  if (!(p >= -1.0f && p < last + 1.0f && p < index_limit)) return -1;
+  std::ptrdiff_t i = static_cast<std::ptrdiff_t>(p);
+  if (static_cast<float>(i) > p) --i;
+  const float f = static_cast<float>(i);
   if (p - f >= 0.5f) ++i;
   return (i < 0 || i > n - 1) ? -1 : i;
 }

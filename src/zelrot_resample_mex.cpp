@@ -74,9 +74,10 @@ int sample_width(mxClassID cls) {
   }
 }
 
-// A whole number in [lo, hi], as a double.
+// A whole number in [lo, hi] (both within 2^53), as a double: the integer
+// round trip tells, converting only what fits.
 bool whole_in(double v, double lo, double hi) {
-  return v >= lo && v <= hi && std::floor(v) == v;
+  return v >= lo && v <= hi && static_cast<double>(static_cast<std::int64_t>(v)) == v;
 }
 
 struct Work {
@@ -257,7 +258,10 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   // Sizes the host's dimensions hold, and the product of all four within
   // what the kernels' signed sizes and the byte count hold.
   const double *size = static_cast<const double *>(mxGetData(out_size));
-  const double most = static_cast<double>(std::numeric_limits<mwSize>::max());
+  // (Within 2^53, so that every size converts to the kernels' sizes.)
+  const double most = std::numeric_limits<mwSize>::max() < (std::int64_t{1} << 53)
+                          ? static_cast<double>(std::numeric_limits<mwSize>::max())
+                          : 0x1p53;
   std::ptrdiff_t m[3] = {1, 1, 1};
   double product = static_cast<double>(k) * width;
   for (int i = 0; i < d; ++i) {
