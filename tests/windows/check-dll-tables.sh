@@ -98,8 +98,9 @@ LIST
 elif [[ $(basename "$dll") == zelrot_resample_mex.* ]]; then
   # The compiled part of zelrot_rotate's resampling options: it checks what
   # zelrot_rotate hands it, refusing anything malformed, then makes its
-  # output.
+  # output; its waiting threads end at the host's exit.
   expected=$(sort <<LIST
+libmex.dll mexAtExit
 libmex.dll mexErrMsgIdAndTxt
 libmx.dll mxCreateNumericArray$dims
 libmx.dll mxGetClassID
