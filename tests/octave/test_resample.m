@@ -22,6 +22,19 @@ function test_resample(moddir)
   many_orientations();
   fractional_centre_at_zero();
   refusals();
+  documented();
+end
+
+% help zelrot_rotate names every option, its values and every refusal.
+function documented()
+  flat = regexprep(evalc('help zelrot_rotate'), '\s+', ' ');
+  for w = {'''Method''', '''nearest''', '''cubic''', '''FillValue''', '''Shift''', ...
+           '''Matrix''', '''BoundingBox''', '''loose''', 'ties toward +Inf', 'a = -0.5', ...
+           'Rz(PSI) * Rx(THETA) * Rz(PHI)', 'zelrot_rotate:method', 'zelrot_rotate:fill', ...
+           'zelrot_rotate:shift', 'zelrot_rotate:matrix', 'zelrot_rotate:boundingBox', ...
+           'zelrot_rotate:platform'}
+    assert(~isempty(strfind(flat, w{1})), 'help zelrot_rotate lacks "%s"', w{1});
+  end
 end
 
 function b = bits(a)
