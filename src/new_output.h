@@ -22,11 +22,12 @@
 //
 // Under MATLAB the output comes from mxCreateUninitNumericArray where the
 // host's matrix library has it (looked up when first needed, so the module
-// still loads where it does not), else from mxCreateNumericArray. On Linux a
-// large output each of whose threads writes at least 16 MiB of it is given
-// transparent huge pages (madvise), which makes faulting it in several
-// times cheaper; below that, measured here, they do not pay for what the
-// kernel spends finding them.
+// still loads where it does not), else from mxCreateNumericArray. On Linux
+// an output of which each of its threads writes at least 2 MiB is given
+// transparent huge pages (madvise): faulted in 2 MiB at a time, and given
+// back as cheaply, they made the allocating calls of bench/octave_speed.m
+// 1.2 to 1.4 times their in-place calls on 15 threads, against 1.5 to 2.6
+// with 4 KiB pages.
 #ifndef ZELROT_NEW_OUTPUT_H
 #define ZELROT_NEW_OUTPUT_H
 
@@ -49,9 +50,9 @@
 namespace zelrot {
 
 // Whether huge pages pay for an output of `bytes` written by `threads`
-// threads.
+// threads: a whole huge page or more for each.
 inline bool huge_pages_pay(double bytes, int threads) {
-  constexpr double per_thread = 16.0 * 1024.0 * 1024.0;
+  constexpr double per_thread = 2.0 * 1024.0 * 1024.0;
   return bytes >= per_thread * (threads < 1 ? 1 : threads);
 }
 
