@@ -43,7 +43,7 @@
 #include <cstdio>
 #if defined(_WIN32)
 #include <windows.h>
-#elif defined(HAVE_OCTAVE) || defined(__APPLE__)
+#elif defined(HAVE_OCTAVE)
 #include <dlfcn.h>
 #endif
 
@@ -168,7 +168,8 @@ inline mxArray *call_for_array(const char *function, int nargs, mxArray **args) 
 // matrix library has it, under either of the names it may carry: on Linux
 // as weak references, which the loader leaves null where no library
 // defines them (and which bind no newer C library than the module needs
-// already); elsewhere looked up once, by name, in the matrix library.
+// already); on Windows looked up once, by name, in the matrix library; on
+// macOS not at all.
 using UninitCreator = mxArray *(*)(std::size_t, std::size_t *, mxClassID, mxComplexity);
 
 #if !defined(_WIN32) && !defined(__APPLE__)
@@ -182,36 +183,25 @@ namespace zelrot {
 #endif
 
 inline UninitCreator find_uninit_creator() {
-#if !defined(_WIN32) && !defined(__APPLE__)
-  if (&mxCreateUninitNumericArray_730 != nullptr) return &mxCreateUninitNumericArray_730;
-  if (&mxCreateUninitNumericArray != nullptr) return &mxCreateUninitNumericArray;
-  return nullptr;
-#elif defined(_WIN32)
+#if defined(_WIN32)
   HMODULE library = GetModuleHandleA("libmx.dll");
   if (library == nullptr) return nullptr;
-  for (const char *name : {"mxCreateUninitNumericArray_730", "mxCreateUninitNumericArray"}) {
+  const char *names[2] = {"mxCreateUninitNumericArray_730", "mxCreateUninitNumericArray"};
+  for (const char *name : names) {
     if (FARPROC found = GetProcAddress(library, name)) {
       return reinterpret_cast<UninitCreator>(reinterpret_cast<void *>(found));
     }
   }
   return nullptr;
+#elif defined(__APPLE__)
+  // Not looked up: the macOS modules are cross-built here against stubs
+  // and never run, and a wrong guess at the library's names must not stop
+  // them loading. mxCreateNumericArray serves.
+  return nullptr;
 #else
-  Dl_info info;
-  if (dladdr(reinterpret_cast<void *>(&mxCreateNumericArray), &info) == 0 ||
-      info.dli_fname == nullptr) {
-    return nullptr;
-  }
-  void *library = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
-  if (library == nullptr) return nullptr;
-  UninitCreator found = nullptr;
-  for (const char *name : {"mxCreateUninitNumericArray_730", "mxCreateUninitNumericArray"}) {
-    if (void *symbol = dlsym(library, name)) {
-      found = reinterpret_cast<UninitCreator>(symbol);
-      break;
-    }
-  }
-  dlclose(library);  // the host keeps its library loaded
-  return found;
+  if (&mxCreateUninitNumericArray_730 != nullptr) return &mxCreateUninitNumericArray_730;
+  if (&mxCreateUninitNumericArray != nullptr) return &mxCreateUninitNumericArray;
+  return nullptr;
 #endif
 }
 
