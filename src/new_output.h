@@ -22,11 +22,12 @@
 //
 // Under MATLAB the output comes from mxCreateUninitNumericArray where the
 // host's matrix library has it (looked up when first needed, so the module
-// still loads where it does not), else from mxCreateNumericArray. On Linux a
-// large output each of whose threads writes at least 16 MiB of it is given
-// transparent huge pages (madvise), which makes faulting it in several
-// times cheaper; below that, measured here, they do not pay for what the
-// kernel spends finding them.
+// still loads where it does not), else from mxCreateNumericArray. On Linux
+// an output of which each of its threads writes at least 2 MiB is given
+// transparent huge pages (madvise): faulted in 2 MiB at a time, and given
+// back as cheaply, they made the allocating calls of bench/octave_speed.m
+// 1.2 to 1.4 times their in-place calls on 15 threads, against 1.5 to 2.6
+// with 4 KiB pages.
 #ifndef ZELROT_NEW_OUTPUT_H
 #define ZELROT_NEW_OUTPUT_H
 
@@ -42,16 +43,16 @@
 #include <cstdio>
 #if defined(_WIN32)
 #include <windows.h>
-#elif defined(HAVE_OCTAVE) || defined(__APPLE__)
+#elif defined(HAVE_OCTAVE)
 #include <dlfcn.h>
 #endif
 
 namespace zelrot {
 
 // Whether huge pages pay for an output of `bytes` written by `threads`
-// threads.
+// threads: a whole huge page or more for each.
 inline bool huge_pages_pay(double bytes, int threads) {
-  constexpr double per_thread = 16.0 * 1024.0 * 1024.0;
+  constexpr double per_thread = 2.0 * 1024.0 * 1024.0;
   return bytes >= per_thread * (threads < 1 ? 1 : threads);
 }
 
@@ -167,7 +168,8 @@ inline mxArray *call_for_array(const char *function, int nargs, mxArray **args) 
 // matrix library has it, under either of the names it may carry: on Linux
 // as weak references, which the loader leaves null where no library
 // defines them (and which bind no newer C library than the module needs
-// already); elsewhere looked up once, by name, in the matrix library.
+// already); on Windows looked up once, by name, in the matrix library; on
+// macOS not at all.
 using UninitCreator = mxArray *(*)(std::size_t, std::size_t *, mxClassID, mxComplexity);
 
 #if !defined(_WIN32) && !defined(__APPLE__)
@@ -181,36 +183,25 @@ namespace zelrot {
 #endif
 
 inline UninitCreator find_uninit_creator() {
-#if !defined(_WIN32) && !defined(__APPLE__)
-  if (&mxCreateUninitNumericArray_730 != nullptr) return &mxCreateUninitNumericArray_730;
-  if (&mxCreateUninitNumericArray != nullptr) return &mxCreateUninitNumericArray;
-  return nullptr;
-#elif defined(_WIN32)
+#if defined(_WIN32)
   HMODULE library = GetModuleHandleA("libmx.dll");
   if (library == nullptr) return nullptr;
-  for (const char *name : {"mxCreateUninitNumericArray_730", "mxCreateUninitNumericArray"}) {
+  const char *names[2] = {"mxCreateUninitNumericArray_730", "mxCreateUninitNumericArray"};
+  for (const char *name : names) {
     if (FARPROC found = GetProcAddress(library, name)) {
       return reinterpret_cast<UninitCreator>(reinterpret_cast<void *>(found));
     }
   }
   return nullptr;
+#elif defined(__APPLE__)
+  // Not looked up: the macOS modules are cross-built here against stubs
+  // and never run, and a wrong guess at the library's names must not stop
+  // them loading. mxCreateNumericArray serves.
+  return nullptr;
 #else
-  Dl_info info;
-  if (dladdr(reinterpret_cast<void *>(&mxCreateNumericArray), &info) == 0 ||
-      info.dli_fname == nullptr) {
-    return nullptr;
-  }
-  void *library = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
-  if (library == nullptr) return nullptr;
-  UninitCreator found = nullptr;
-  for (const char *name : {"mxCreateUninitNumericArray_730", "mxCreateUninitNumericArray"}) {
-    if (void *symbol = dlsym(library, name)) {
-      found = reinterpret_cast<UninitCreator>(symbol);
-      break;
-    }
-  }
-  dlclose(library);  // the host keeps its library loaded
-  return found;
+  if (&mxCreateUninitNumericArray_730 != nullptr) return &mxCreateUninitNumericArray_730;
+  if (&mxCreateUninitNumericArray != nullptr) return &mxCreateUninitNumericArray;
+  return nullptr;
 #endif
 }
 

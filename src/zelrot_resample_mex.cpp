@@ -36,7 +36,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>  // new_output.h's Windows part iterates over a braced list
 #include <limits>
 
 #include "batch.h"

@@ -52,8 +52,14 @@ function out = zelrot_batch(varargin)
 %   zelrot_batch:output (an OUTPUT it cannot write into: the message names
 %   the size it needs); OUTPUT is untouched by any of them.
 %
-%   The threads are started for the call and joined before it returns; they
-%   never call MATLAB or Octave.
+%   Threads: a call uses no more threads than its work pays for; small
+%   work runs on the calling thread. The threads are started on first use
+%   and then wait, asleep after a fraction of a millisecond, for the next
+%   call, so that a loop of calls does not pay for starting them each time;
+%   they end when the function is cleared (clear zelrot_batch, clear mex)
+%   or MATLAB or Octave exits. They never call MATLAB or Octave. A new
+%   output is not filled before the threads write it, so each thread is the
+%   first to touch its part of it.
 %
 %   Example
 %     vol = rand(64, 64, 64, 'single');

@@ -2,8 +2,8 @@ function out = zelrot_rotate(in, angles, varargin)
 %ZELROT_ROTATE  Rotate an image or a volume; the result is a new array.
 %   OUT = ZELROT_ROTATE(IN, ANGLES) turns IN about its middle.
 %   OUT = ZELROT_ROTATE(IN, ANGLES, CENTER) turns IN about CENTER.
-%   OUT = ZELROT_ROTATE(..., 'Threads', N) runs several rotations (K rows
-%   of ANGLES) on N threads.
+%   OUT = ZELROT_ROTATE(..., 'Threads', N) runs on N threads: several
+%   rotations (K rows of ANGLES), or one rotation of a large IN.
 %   OUT = ZELROT_ROTATE(..., NAME, VALUE) resamples as the options say:
 %   'Method', 'FillValue', 'Shift', 'Matrix', 'BoundingBox' (below).
 %
@@ -46,15 +46,17 @@ function out = zelrot_rotate(in, angles, varargin)
 %                       counted in whole samples (a centre such as 63.5
 %                       would repeat one row).
 %     'Threads', N  optional, after CENTER (or after ANGLES): how many
-%             threads the rotations of several rows run on, a whole number
-%             of at least 1. Default: every core the host reports (nproc in
-%             Octave, maxNumCompThreads in MATLAB, which is 1 inside a
-%             parfor worker). The rotations run in the compiled batch
-%             function zelrot_batch where the build has one; otherwise
-%             (32-bit builds) one raw call per row, on the calling thread,
-%             with the same result. A single row never needs the batch
-%             function and is turned on the calling thread, by the raw
-%             call's kernels.
+%             threads to use, a whole number of at least 1. Default: every
+%             core the host reports (nproc in Octave, maxNumCompThreads in
+%             MATLAB, which is 1 inside a parfor worker). Several rows run
+%             in the compiled batch function zelrot_batch where the build
+%             has one; otherwise (32-bit builds) one raw call per row, on
+%             the calling thread, with the same result. A single row of a
+%             large IN (from 2^17 samples, 512-by-256 or 51^3) runs on the
+%             same threads in zelrot_rotate's compiled part; a smaller one,
+%             and every call of a 32-bit build, on the calling thread. A
+%             call uses no more threads than its work pays for. The samples
+%             never depend on the number of threads.
 %
 %   Resampling options, name-value pairs after CENTER (names in any case).
 %   They run in zelrot_rotate's compiled part, which the 64-bit builds have;

@@ -106,6 +106,8 @@ TEST(Pool, ThreadsEndWhenAskedAndStartAgain) {
 }
 
 TEST(Pool, ChildOfForkStartsItsOwnThreads) {
+  // The sanitizer's own allocator is not safe across fork() with threads.
+  if (under_address_sanitizer()) GTEST_SKIP() << "the sanitizer's allocator and fork()";
   ASSERT_EQ(run_and_check(64, big_item, 6), "");  // the parent's threads exist
   const pid_t child = fork();
   ASSERT_GE(child, 0);

@@ -7,7 +7,8 @@
 // kernels write into a zero-filled array for the arguments converted to
 // single (each element by static_cast<float>, the default centres computed
 // as zelrot_rotate computes them) and DONE = 1; any other call returns an
-// empty double OUT and DONE = 0. No call raises, and no argument changes.
+// empty double OUT and DONE = 0. A trailing 'Threads', N pair is taken
+// when N is a whole number of at least 1. No call raises, and no argument changes.
 // The host's arrays are allocated to their exact size, so the address
 // sanitizer sees any read outside them.
 //
@@ -23,6 +24,8 @@
 //             byte mod 64; at most 4096 elements), a fill selector (0: the
 //             bytes that follow, 1: small whole values, 2: zeros, 3: a
 //             pattern), then for 0 the contents as raw bytes
+#include <cctype>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -149,9 +152,28 @@ float single_of(const mxArray *a, std::size_t i) {
   }
 }
 
+// A trailing 'Threads', N: the text threads in any case, then a real scalar
+// of a convertible class holding a whole number of at least 1 (the count
+// changes no sample); -1 for a pair that is refused, 0 for none.
+int threads_pair(int nrhs, const std::vector<mxArray *> &prhs) {
+  if (nrhs < 4 || nrhs > 5) return 0;
+  const mxArray *name = prhs[nrhs - 2], *n = prhs[nrhs - 1];
+  if (mexhost::class_of(name) != ClassId::Char || mexhost::element_count(name) != 7) return 0;
+  const char *text = static_cast<const char *>(mxGetData(name));
+  for (int i = 0; i < 7; ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != "threads"[i]) return 0;
+  }
+  if (!convertible(n) || mexhost::element_count(n) != 1) return -1;
+  const double v = mxGetScalar(n);
+  return v >= 1.0 && std::isfinite(v) && std::floor(v) == v ? 1 : -1;
+}
+
 // The output a call must give, or none (declined).
 bool expected_output(int nlhs, int nrhs, const std::vector<mxArray *> &prhs,
                      std::vector<float> *out) {
+  const int pair = threads_pair(nrhs, prhs);
+  if (pair < 0) return false;
+  if (pair > 0) nrhs -= 2;
   if (nrhs < 2 || nrhs > 3 || nlhs > 2) return false;
   const mxArray *in = prhs[0], *angles = prhs[1];
   const mxArray *center = nrhs == 3 ? prhs[2] : nullptr;
