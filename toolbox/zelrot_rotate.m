@@ -541,7 +541,10 @@ function out = resample(in, angles, center, count, triples, threads, r)
       frame(k, :) = (m - 1) / 2 - c - (R(:, :, k) * (middle - c)')';
     end
   end
-  out_centers = repmat(single(center(:)'), count, 1) + single(repmat(shift, count, 1) + frame);
+  % (Rows copied by indexing: repmat costs tens of microseconds in Octave.)
+  c_row = single(center(:)');
+  rows_k = ones(count, 1);
+  out_centers = c_row(rows_k, :) + single(shift(rows_k, :) + frame);
 
   if strcmp(r.method, 'nearest') && ~isa(in, 'single')
     fill = r.fill;
