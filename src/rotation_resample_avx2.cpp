@@ -118,6 +118,19 @@ ZELROT_RESAMPLE_AVX2 ZELROT_INLINE __m256i nearest_axis(__m256 s, __m256 last, _
   return i;
 }
 
+// One sample of `width` bytes (1, 2, 4 or 8) from `from` to `to`: copies of
+// a fixed size, which the compiler makes plain moves (a copy of a varying
+// size would call the C library's memcpy, which not every platform's module
+// links).
+inline void copy_sample(void *to, const void *from, int width) {
+  switch (width) {
+    case 1: std::memcpy(to, from, 1); break;
+    case 2: std::memcpy(to, from, 2); break;
+    case 4: std::memcpy(to, from, 4); break;
+    default: std::memcpy(to, from, 8); break;
+  }
+}
+
 // Keys' weights for eight fractional parts, in keys_weights' order.
 ZELROT_RESAMPLE_AVX2 ZELROT_INLINE void keys8(__m256 t, __m256 w[4]) {
   const __m256 half = _mm256_set1_ps(0.5f), one = _mm256_set1_ps(1.0f);
@@ -215,7 +228,7 @@ ZELROT_RESAMPLE_AVX2 void lanes_by_reference(const Input &in, bool volume, __m25
       const void *from = (ix < 0 || iy < 0 || iz < 0)
                              ? in.fill
                              : src + (ix + in.nx * iy + (in.nx * in.ny) * iz) * in.width;
-      std::memcpy(dst + j * in.width, from, static_cast<std::size_t>(in.width));
+      copy_sample(dst + j * in.width, from, in.width);
     }
     return;
   }
@@ -268,10 +281,10 @@ ZELROT_RESAMPLE_AVX2 ZELROT_INLINE void step(const Input &in, const Lanes &c, __
     const char *src = static_cast<const char *>(in.data);
     char *dst = static_cast<char *>(out);
     for (int j = 0; j < 8; ++j) {
-      std::memcpy(dst + j * in.width,
+      copy_sample(dst + j * in.width,
                   inside[j] != 0 ? src + static_cast<std::ptrdiff_t>(index[j]) * in.width
                                  : in.fill,
-                  static_cast<std::size_t>(in.width));
+                  in.width);
     }
     return;
   }
