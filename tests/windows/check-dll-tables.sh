@@ -63,8 +63,10 @@ done <<<"$dlls"
 host_imports=$(awk '$2 != "-" && ($1 == "libmx.dll" || $1 == "libmex.dll")' <<<"$imports" | sort)
 if [[ $(basename "$dll") == zelrot_batch.* ]]; then
   # The batch function: it checks its arguments, then makes its output or
-  # writes into the one it was given.
+  # writes into the one it was given; its threads end at the host's exit
+  # hook.
   expected=$(sort <<LIST
+libmex.dll mexAtExit
 libmex.dll mexErrMsgIdAndTxt
 libmx.dll mxCreateNumericArray$dims
 libmx.dll mxGetData
@@ -79,16 +81,23 @@ libmx.dll mxIsSparse
 LIST
 )
 elif [[ $(basename "$dll") == zelrot_rotate_mex.* ]]; then
-  # zelrot_rotate's compiled part: it looks at its arguments' classes,
-  # converts them into an array of its own and raises nothing.
+  # zelrot_rotate's compiled part: it looks at its arguments' classes and a
+  # trailing 'Threads', N, asks the host for its thread count for a large
+  # array, converts them into an array of its own and raises nothing; its
+  # threads end at the host's exit hook.
   expected=$(sort <<LIST
+libmex.dll mexAtExit
+libmex.dll mexCallMATLAB
+libmx.dll mxArrayToString
 libmx.dll mxCreateNumericArray$dims
 libmx.dll mxDestroyArray
+libmx.dll mxFree
 libmx.dll mxGetClassID
 libmx.dll mxGetData
 libmx.dll mxGetDimensions$dims
 libmx.dll mxGetNumberOfDimensions$dims
 libmx.dll mxGetNumberOfElements
+libmx.dll mxGetScalar
 libmx.dll mxIsComplex
 libmx.dll mxIsSingle
 libmx.dll mxIsSparse
