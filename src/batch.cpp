@@ -149,7 +149,7 @@ struct Pool {
   pthread_mutex_t lock;
   pthread_cond_t wake;
   pthread_t threads[max_threads];
-  int count;                   // threads started and not yet joined (under call)
+  int count;                   // threads started and not yet joined (changed under call)
   std::ptrdiff_t generation;   // one more for every job given out, and to stop
   std::ptrdiff_t tickets;      // helpers the current job still wants
   std::ptrdiff_t active;       // threads that may be reading the current job
@@ -246,10 +246,24 @@ void start_threads(int wanted) {
   void *now = reinterpret_cast<void *>(atomic_load(&pool.generation));
   while (pool.count < wanted) {
     if (pthread_create(&pool.threads[pool.count], nullptr, pool_thread, now) != 0) break;
-    ++pool.count;
+    __atomic_store_n(&pool.count, pool.count + 1, __ATOMIC_RELAXED);
   }
   if (masked) pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (pool.count > 0) atomic_store(&pool.owner, this_process());
+}
+
+// How many of `helpers` threads are worth asking to help with `samples` of
+// work: threads that are awake help with any share worth a thread; waking
+// or starting more only pays for larger work. (Read without the lock: a
+// guess, which only decides how the work is cut and who is asked.)
+std::ptrdiff_t helpers_worth(int helpers, std::ptrdiff_t samples) {
+  forget_parent_threads();
+  const std::ptrdiff_t awake =
+      __atomic_load_n(&pool.count, __ATOMIC_RELAXED) - atomic_load(&pool.sleepers);
+  std::ptrdiff_t wanted = samples / min_samples_per_cold_thread - 1;
+  if (wanted < awake) wanted = awake;
+  if (wanted > helpers) wanted = helpers;
+  return wanted < 0 ? 0 : wanted;
 }
 
 // Runs the job with up to `helpers` more threads; `samples` is its work.
@@ -259,12 +273,7 @@ void run_job(Job &job, int helpers, std::ptrdiff_t samples) {
     take_items(job);
     return;
   }
-  // Threads that are awake help with any share worth a thread; waking or
-  // starting more only pays for larger work.
-  const std::ptrdiff_t awake = pool.count - atomic_load(&pool.sleepers);
-  std::ptrdiff_t wanted = samples / min_samples_per_cold_thread - 1;
-  if (wanted < awake) wanted = awake;
-  if (wanted > helpers) wanted = helpers;
+  std::ptrdiff_t wanted = helpers_worth(helpers, samples);
   if (wanted > 0) start_threads(static_cast<int>(wanted));
   if (wanted > pool.count) wanted = pool.count;
   atomic_store(&pool.job, reinterpret_cast<std::ptrdiff_t>(&job));
@@ -297,7 +306,7 @@ void stop_threads(bool wait_for_call) {
     atomic_add(&pool.generation, 1);
     wake_sleepers(true);
     for (int i = 0; i < pool.count; ++i) pthread_join(pool.threads[i], nullptr);
-    pool.count = 0;
+    __atomic_store_n(&pool.count, 0, __ATOMIC_RELAXED);
     atomic_store(&pool.stopping, 0);
   }
   pthread_mutex_unlock(&pool.call);
@@ -313,6 +322,8 @@ DWORD WINAPI call_thread(LPVOID job) {
   take_items(*static_cast<Job *>(job));
   return 0;
 }
+
+std::ptrdiff_t helpers_worth(int helpers, std::ptrdiff_t) { return helpers; }
 
 void run_job(Job &job, int helpers, std::ptrdiff_t samples) {
   (void)samples;
@@ -390,13 +401,20 @@ void run_item(void *batch, std::ptrdiff_t item) {
 
 void run(Batch &w, int threads) {
   if (w.k <= 0 || w.samples <= 0) return;
-  const BatchPlan plan = batch_plan(w.k, w.nx, w.ny, w.nz, threads);
+  BatchPlan plan = batch_plan(w.k, w.nx, w.ny, w.nz, threads);
+  // Cut for the threads that will help: work that only the calling thread
+  // does is turned whole, in the fast forms' own order of tiles.
+  const std::ptrdiff_t total = w.samples <= PTRDIFF_MAX / w.k ? w.samples * w.k : PTRDIFF_MAX;
+  const std::ptrdiff_t helpers = plan.threads > 1 ? helpers_worth(plan.threads - 1, total) : 0;
+  if (helpers + 1 < plan.threads) {
+    plan = batch_plan(w.k, w.nx, w.ny, w.nz, static_cast<int>(helpers + 1));
+  }
   w.bands = plan.bands;
   w.unit = plan.slices ? w.ny : 1;
   const std::ptrdiff_t items = w.k * w.bands;
   Job job{items, run_item, &w};
   if (plan.threads > 1) {
-    run_job(job, plan.threads - 1, w.k * w.samples);
+    run_job(job, plan.threads - 1, total);
   } else {
     take_items(job);
   }
