@@ -3,7 +3,7 @@ function memcheck_session(moddir)
 % built into moddir, every message it gives (test_messages), then one 2-D and
 % one 3-D call checked against results known exactly, then zelrot_rotate
 % (through its compiled part) with each class of argument, against the raw
-% call, and with arguments it declines.
+% call, and with arguments it declines; then its resampling options.
   test_messages(moddir);
 
   % 2-D, angle 0 and a whole-numbered centre: an exact copy.
@@ -64,6 +64,28 @@ function memcheck_session(moddir)
   for i = 1:numel(misuses)
     try
       zelrot_rotate(misuses{i}{:});
+    catch
+    end
+  end
+  % The resampling options through their compiled part: every method, the
+  % classes nearest keeps, shifts, matrices, loose frames, several
+  % orientations on threads, a large output, and the refusals.
+  for m = {'nearest', 'linear', 'cubic'}
+    got = zelrot_rotate(img2, 30, 'Method', m{1}, 'FillValue', NaN, 'Shift', [0.5 -1]);
+    assert(isequal(size(got), size(img2)), 'resampling, image');
+    zelrot_rotate(vol3, [30 20 10; 0 90 0], 'Method', m{1}, 'BoundingBox', 'loose', ...
+                  'Threads', 3);
+    zelrot_rotate(vol3, [], [2.5 2 1.5], 'Matrix', [0 -1 0; 1 0 0; 0 0 1], 'Method', m{1});
+  end
+  for c = {@logical, @int8, @uint16, @int32, @int64}
+    zelrot_rotate(c{1}(img2 > 50), 45, 'Method', 'nearest', 'FillValue', 1, 'Threads', 2);
+  end
+  zelrot_rotate(big, [30 20 10], 'Method', 'cubic', 'Threads', 4);
+  for args = {{img2, 30, 'Method', 'bicubic'}, ...
+              {int8(img2), 30, 'Method', 'nearest', 'FillValue', 300}, ...
+              {img2, [], 'Matrix', 2 * eye(2)}, {img2, 30, 'Shift', [1 2 3]}}
+    try
+      zelrot_rotate(args{1}{:});
     catch
     end
   end
