@@ -35,11 +35,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "huge_pages.h"
 #include "mex.h"
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 #include <cstdio>
 #if defined(_WIN32)
 #include <windows.h>
@@ -213,18 +211,6 @@ inline UninitCreator uninit_creator() {
     looked = 1;
   }
   return creator;
-}
-
-inline void advise_huge_pages(void *data, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
-  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
-  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge - 1);
-  if (end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)bytes;
-#endif
 }
 
 #endif

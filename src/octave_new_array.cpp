@@ -22,24 +22,10 @@
 #include <memory>
 #include <string>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "huge_pages.h"
+
 
 namespace {
-
-// Transparent huge pages for the 2 MiB-aligned part of [data, data + bytes).
-void advise_huge_pages(void *data, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
-  const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
-  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge - 1);
-  if (end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)bytes;
-#endif
-}
 
 // An array of `dims` whose elements (of type T, as ArrayType holds them)
 // are allocated and left as they are.
@@ -47,7 +33,7 @@ template <typename ArrayType, typename T>
 octave_value unfilled(const dim_vector &dims, bool huge) {
   const octave_idx_type count = dims.safe_numel();
   T *data = std::allocator<T>().allocate(static_cast<std::size_t>(count));
-  if (huge) advise_huge_pages(data, static_cast<std::size_t>(count) * sizeof(T));
+  if (huge) zelrot::advise_huge_pages(data, static_cast<std::size_t>(count) * sizeof(T));
   return octave_value(ArrayType(Array<T>(data, dims)));
 }
 
