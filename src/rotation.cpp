@@ -11,13 +11,10 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 namespace linux64 {
 
 namespace {
-
-const float not_a_number = std::numeric_limits<float>::quiet_NaN();
 
 // One output sample of rot2d: the source position, its range tests and the
 // bilinear interpolation. Range tests are written so that NaN passes them.
@@ -28,37 +25,7 @@ inline float rot2d_sample(const float *in, std::ptrdiff_t nx, std::ptrdiff_t ny,
   if (sx < 0.0f || sx > lastx) return 0.0f;
   const float sy = (cy - sin_phi * dx) + cos_phi * dy;
   if (sy < 0.0f || sy > lasty) return 0.0f;
-  if (std::isnan(sx) || std::isnan(sy)) return not_a_number;
-
-  const std::ptrdiff_t ix = static_cast<std::ptrdiff_t>(sx);
-  const std::ptrdiff_t iy = static_cast<std::ptrdiff_t>(sy);
-  // On an axis longer than 2^24 samples the last index is no longer exact as
-  // a float, and a position the float test let through may lie past it.
-  if (ix > nx - 1 || iy > ny - 1) return 0.0f;
-  const float fx = sx - static_cast<float>(ix);
-  const float fy = sy - static_cast<float>(iy);
-
-  // A neighbour is read only when it exists. Up to 2^24 samples an axis,
-  // ix < nx - 1 holds exactly when sx < nx - 1 (and likewise for y).
-  const bool has_right = ix < nx - 1;
-  const bool has_next_row = iy < ny - 1;
-  const std::ptrdiff_t k = ix + nx * iy;
-  const float c00 = in[k];
-  float r0 = c00;
-  if (has_right) {
-    const float c10 = in[k + 1];
-    r0 = c00 + fx * (c10 - c00);
-  }
-  float r1 = 0.0f;
-  if (has_next_row) {
-    const float c01 = in[k + nx];
-    r1 = c01;
-    if (has_right) {
-      const float c11 = in[k + nx + 1];
-      r1 = c01 + fx * (c11 - c01);
-    }
-  }
-  return r0 + fy * (r1 - r0);
+  return bilinear_cell(in, nx, ny, sx, sy, 0.0f);
 }
 
 // One output sample of rot3d, given its whole-number relative coordinates.
@@ -72,41 +39,7 @@ inline float rot3d_sample(const float *in, std::ptrdiff_t nx, std::ptrdiff_t ny,
   if (sy < 0.0f || sy > lasty) return 0.0f;
   const float sz = ((m.m31 * dx + cz) + m.m32 * dy) + m.m33 * dz;
   if (sz < 0.0f || sz > lastz) return 0.0f;
-  if (std::isnan(sx) || std::isnan(sy) || std::isnan(sz)) return not_a_number;
-
-  const std::ptrdiff_t ix = static_cast<std::ptrdiff_t>(sx);
-  const std::ptrdiff_t iy = static_cast<std::ptrdiff_t>(sy);
-  const std::ptrdiff_t iz = static_cast<std::ptrdiff_t>(sz);
-  // Only reachable on an axis longer than 2^24 samples (see rot2d_sample).
-  if (ix > nx - 1 || iy > ny - 1 || iz > nz - 1) return 0.0f;
-  const float fx = sx - static_cast<float>(ix);
-  const float fy = sy - static_cast<float>(iy);
-  const float fz = sz - static_cast<float>(iz);
-  const float gx = 1.0f - fx;
-  const float gy = 1.0f - fy;
-  const float gz = 1.0f - fz;
-
-  const bool hx = ix != nx - 1;
-  const bool hy = iy != ny - 1;
-  const bool hz = iz != nz - 1;
-  const std::ptrdiff_t nxy = nx * ny;
-  const std::ptrdiff_t k = ix + nx * iy + nxy * iz;
-  const float c000 = in[k];
-  const float c100 = hx ? in[k + 1] : 0.0f;
-  const float c010 = hy ? in[k + nx] : 0.0f;
-  const float c110 = (hx && hy) ? in[k + nx + 1] : 0.0f;
-  const float c001 = hz ? in[k + nxy] : 0.0f;
-  const float c101 = (hz && hx) ? in[k + nxy + 1] : 0.0f;
-  const float c011 = (hz && hy) ? in[k + nxy + nx] : 0.0f;
-  const float c111 = (hx && hy && hz) ? in[k + nxy + nx + 1] : 0.0f;
-
-  const float l00 = (c100 - c000) * fx + c000;
-  const float l10 = c010 * gx + c110 * fx;
-  const float l01 = c001 * gx + c101 * fx;
-  const float l11 = c011 * gx + c111 * fx;
-  const float p0 = l00 * gy + l10 * fy;
-  const float p1 = l01 * gy + l11 * fy;
-  return p0 * gz + p1 * fz;
+  return trilinear_cell(in, nx, ny, nz, sx, sy, sz, 0.0f);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 // The radian value of the 64-bit builds: the angle widened to double,
 // (angle * pi) / 180 in double, rounded to single.
@@ -102,6 +103,84 @@ inline void clip_band(std::ptrdiff_t rows, std::ptrdiff_t *row_begin, std::ptrdi
   if (*row_begin < 0) *row_begin = 0;
   if (*row_end > rows) *row_end = rows;
   if (*row_end < *row_begin) *row_end = *row_begin;
+}
+
+// The bilinear cell of the 2-D turn at a source position that has passed
+// its range tests (NaN passes them): NaN for a NaN position, `outside` past
+// the last index (only on an axis longer than 2^24 samples, where the last
+// index is no longer exact as a float), else the cell interpolated in the
+// difference form, x first. A neighbour is read only when it exists.
+inline float bilinear_cell(const float *in, std::ptrdiff_t nx, std::ptrdiff_t ny, float sx,
+                           float sy, float outside) {
+  if (std::isnan(sx) || std::isnan(sy)) return std::numeric_limits<float>::quiet_NaN();
+  const std::ptrdiff_t ix = static_cast<std::ptrdiff_t>(sx);
+  const std::ptrdiff_t iy = static_cast<std::ptrdiff_t>(sy);
+  if (ix > nx - 1 || iy > ny - 1) return outside;
+  const float fx = sx - static_cast<float>(ix);
+  const float fy = sy - static_cast<float>(iy);
+  // Up to 2^24 samples an axis, ix < nx - 1 holds exactly when sx < nx - 1
+  // (and likewise for y).
+  const bool has_right = ix < nx - 1;
+  const bool has_next_row = iy < ny - 1;
+  const std::ptrdiff_t k = ix + nx * iy;
+  const float c00 = in[k];
+  float r0 = c00;
+  if (has_right) {
+    const float c10 = in[k + 1];
+    r0 = c00 + fx * (c10 - c00);
+  }
+  float r1 = 0.0f;
+  if (has_next_row) {
+    const float c01 = in[k + nx];
+    r1 = c01;
+    if (has_right) {
+      const float c11 = in[k + nx + 1];
+      r1 = c01 + fx * (c11 - c01);
+    }
+  }
+  return r0 + fy * (r1 - r0);
+}
+
+// The trilinear cell of the 3-D turn, likewise: the base line in the
+// difference form, the other lines and the planes weighted, a missing
+// neighbour 0 (it only ever meets a weight of 0).
+inline float trilinear_cell(const float *in, std::ptrdiff_t nx, std::ptrdiff_t ny,
+                            std::ptrdiff_t nz, float sx, float sy, float sz, float outside) {
+  if (std::isnan(sx) || std::isnan(sy) || std::isnan(sz)) {
+    return std::numeric_limits<float>::quiet_NaN();
+  }
+  const std::ptrdiff_t ix = static_cast<std::ptrdiff_t>(sx);
+  const std::ptrdiff_t iy = static_cast<std::ptrdiff_t>(sy);
+  const std::ptrdiff_t iz = static_cast<std::ptrdiff_t>(sz);
+  if (ix > nx - 1 || iy > ny - 1 || iz > nz - 1) return outside;
+  const float fx = sx - static_cast<float>(ix);
+  const float fy = sy - static_cast<float>(iy);
+  const float fz = sz - static_cast<float>(iz);
+  const float gx = 1.0f - fx;
+  const float gy = 1.0f - fy;
+  const float gz = 1.0f - fz;
+
+  const bool hx = ix != nx - 1;
+  const bool hy = iy != ny - 1;
+  const bool hz = iz != nz - 1;
+  const std::ptrdiff_t nxy = nx * ny;
+  const std::ptrdiff_t k = ix + nx * iy + nxy * iz;
+  const float c000 = in[k];
+  const float c100 = hx ? in[k + 1] : 0.0f;
+  const float c010 = hy ? in[k + nx] : 0.0f;
+  const float c110 = (hx && hy) ? in[k + nx + 1] : 0.0f;
+  const float c001 = hz ? in[k + nxy] : 0.0f;
+  const float c101 = (hz && hx) ? in[k + nxy + 1] : 0.0f;
+  const float c011 = (hz && hy) ? in[k + nxy + nx] : 0.0f;
+  const float c111 = (hx && hy && hz) ? in[k + nxy + nx + 1] : 0.0f;
+
+  const float l00 = (c100 - c000) * fx + c000;
+  const float l10 = c010 * gx + c110 * fx;
+  const float l01 = c001 * gx + c101 * fx;
+  const float l11 = c011 * gx + c111 * fx;
+  const float p0 = l00 * gy + l10 * fy;
+  const float p1 = l01 * gy + l11 * fy;
+  return p0 * gz + p1 * fz;
 }
 
 #endif

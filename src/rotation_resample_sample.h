@@ -43,38 +43,13 @@ inline std::ptrdiff_t held(std::ptrdiff_t i, std::ptrdiff_t n) {
   return i < 0 ? 0 : (i > n - 1 ? n - 1 : i);
 }
 
-// Linear: the raw call's bilinear sample (rotation.cpp), the fill value
-// outside.
+// Linear: the raw call's bilinear cell (bilinear_cell, rotation_common.h),
+// the fill value outside.
 inline float linear2d(const float *in, std::ptrdiff_t nx, std::ptrdiff_t ny, float lastx,
                       float lasty, float sx, float sy, float fill) {
   if (sx < 0.0f || sx > lastx) return fill;
   if (sy < 0.0f || sy > lasty) return fill;
-  if (std::isnan(sx) || std::isnan(sy)) return not_a_number;
-  const std::ptrdiff_t ix = static_cast<std::ptrdiff_t>(sx);
-  const std::ptrdiff_t iy = static_cast<std::ptrdiff_t>(sy);
-  // Past the last index only on an axis longer than 2^24 samples.
-  if (ix > nx - 1 || iy > ny - 1) return fill;
-  const float fx = sx - static_cast<float>(ix);
-  const float fy = sy - static_cast<float>(iy);
-  const bool has_right = ix < nx - 1;
-  const bool has_next_row = iy < ny - 1;
-  const std::ptrdiff_t k = ix + nx * iy;
-  const float c00 = in[k];
-  float r0 = c00;
-  if (has_right) {
-    const float c10 = in[k + 1];
-    r0 = c00 + fx * (c10 - c00);
-  }
-  float r1 = 0.0f;
-  if (has_next_row) {
-    const float c01 = in[k + nx];
-    r1 = c01;
-    if (has_right) {
-      const float c11 = in[k + nx + 1];
-      r1 = c01 + fx * (c11 - c01);
-    }
-  }
-  return r0 + fy * (r1 - r0);
+  return bilinear_cell(in, nx, ny, sx, sy, fill);
 }
 
 inline float linear3d(const float *in, std::ptrdiff_t nx, std::ptrdiff_t ny, std::ptrdiff_t nz,
@@ -83,37 +58,7 @@ inline float linear3d(const float *in, std::ptrdiff_t nx, std::ptrdiff_t ny, std
   if (sx < 0.0f || sx > lastx) return fill;
   if (sy < 0.0f || sy > lasty) return fill;
   if (sz < 0.0f || sz > lastz) return fill;
-  if (std::isnan(sx) || std::isnan(sy) || std::isnan(sz)) return not_a_number;
-  const std::ptrdiff_t ix = static_cast<std::ptrdiff_t>(sx);
-  const std::ptrdiff_t iy = static_cast<std::ptrdiff_t>(sy);
-  const std::ptrdiff_t iz = static_cast<std::ptrdiff_t>(sz);
-  if (ix > nx - 1 || iy > ny - 1 || iz > nz - 1) return fill;
-  const float fx = sx - static_cast<float>(ix);
-  const float fy = sy - static_cast<float>(iy);
-  const float fz = sz - static_cast<float>(iz);
-  const float gx = 1.0f - fx;
-  const float gy = 1.0f - fy;
-  const float gz = 1.0f - fz;
-  const bool hx = ix != nx - 1;
-  const bool hy = iy != ny - 1;
-  const bool hz = iz != nz - 1;
-  const std::ptrdiff_t nxy = nx * ny;
-  const std::ptrdiff_t k = ix + nx * iy + nxy * iz;
-  const float c000 = in[k];
-  const float c100 = hx ? in[k + 1] : 0.0f;
-  const float c010 = hy ? in[k + nx] : 0.0f;
-  const float c110 = (hx && hy) ? in[k + nx + 1] : 0.0f;
-  const float c001 = hz ? in[k + nxy] : 0.0f;
-  const float c101 = (hz && hx) ? in[k + nxy + 1] : 0.0f;
-  const float c011 = (hz && hy) ? in[k + nxy + nx] : 0.0f;
-  const float c111 = (hx && hy && hz) ? in[k + nxy + nx + 1] : 0.0f;
-  const float l00 = (c100 - c000) * fx + c000;
-  const float l10 = c010 * gx + c110 * fx;
-  const float l01 = c001 * gx + c101 * fx;
-  const float l11 = c011 * gx + c111 * fx;
-  const float p0 = l00 * gy + l10 * fy;
-  const float p1 = l01 * gy + l11 * fy;
-  return p0 * gz + p1 * fz;
+  return trilinear_cell(in, nx, ny, nz, sx, sy, sz, fill);
 }
 
 inline float keys_sum(const float w[4], float s0, float s1, float s2, float s3) {
