@@ -89,11 +89,6 @@ std::string bytes_of(const mxArray *a) {
   return n > 0 ? std::string(static_cast<const char *>(mxGetData(a)), n) : std::string();
 }
 
-std::vector<int> dims_of(const mxArray *a) {
-  const mwSize *d = mxGetDimensions(a);
-  return std::vector<int>(d, d + mxGetNumberOfDimensions(a));
-}
-
 [[noreturn]] void fail(const char *what) {
   std::fprintf(stderr, "resample_mex fuzz: %s\n", what);
   std::abort();
