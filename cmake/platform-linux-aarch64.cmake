@@ -45,7 +45,7 @@ add_custom_command(
           ${zelrot_src}/rotation_table.h
   COMMENT "Building the x86-64 reference samples"
   VERBATIM)
-add_custom_target(samples_x86_64 ALL DEPENDS ${zelrot_reference_samples})
+add_custom_target(build_samples_x86_64 ALL DEPENDS ${zelrot_reference_samples})
 
 add_test(NAME Aarch64Module.SamplesEqualTheX86_64Reference
          COMMAND sh -c "\"$1\" -L \"$2\" \"$3\" module.txt && \"$4\" reference.txt && cmp module.txt reference.txt && wc -l < module.txt"

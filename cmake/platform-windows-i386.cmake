@@ -158,7 +158,7 @@ if(NOT CMAKE_HOST_WIN32)
             ${zelrot_src}/rotation_common.h
     COMMENT "Building the 32-bit Windows form for x86-64 (the 64-bit emulation)"
     VERBATIM)
-  add_custom_target(windows32_samples_x86_64 ALL DEPENDS ${zelrot_emulation})
+  add_custom_target(build_windows32_samples_x86_64 ALL DEPENDS ${zelrot_emulation})
 
   foreach(set fixed extreme)
     foreach(bits 53 64)

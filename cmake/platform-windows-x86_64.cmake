@@ -161,7 +161,7 @@ add_custom_command(
           ${CMAKE_SOURCE_DIR}/tests/kernels/sample_bits.h
   COMMENT "Building the 64-bit Linux reference with the correctly rounded sines"
   VERBATIM)
-add_custom_target(samples_linux64_correctly_rounded ALL DEPENDS ${zelrot_reference_samples})
+add_custom_target(build_samples_linux64_correctly_rounded ALL DEPENDS ${zelrot_reference_samples})
 
 # Here the test programs run under 64-bit Wine: quiet, with its prefix inside
 # this tree and no dialogs. The first test creates the prefix; the others

@@ -7,7 +7,7 @@
 #   scripts/install-deps.sh --demo     the demo: a C++ compiler, Octave and its
 #                                      headers (mkoctfile)
 #   scripts/install-deps.sh            build + every test: also CMake,
-#                                      GoogleTest, the 32-bit, MinGW-w64 and
+#                                      Ninja, GoogleTest, the 32-bit, MinGW-w64 and
 #                                      clang/lld cross tools, Wine, qemu, the
 #                                      arm64 cross libraries, MPFR, valgrind
 #   scripts/install-deps.sh --bench    the tests' packages, plus Google
@@ -17,7 +17,7 @@ set -euo pipefail
 
 mode="${1:---test}"
 demo=(g++ octave liboctave-dev)
-tests=("${demo[@]}" make cmake pkg-config binutils libgtest-dev googletest
+tests=("${demo[@]}" make cmake ninja-build pkg-config binutils libgtest-dev googletest
        g++-multilib g++-mingw-w64-i686 g++-mingw-w64-x86-64-posix wine wine32 wine64
        clang lld llvm libc++-dev musl-dev libclang-rt-14-dev valgrind
        qemu-user-static libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross

@@ -12,13 +12,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tree=build-linux-aarch64
+# ZELROT_JOBS compile jobs and ZELROT_TEST_JOBS tests at once (each
+# defaults to the number of cores): the tests under qemu take one core each,
+# so the long ones run side by side.
 jobs=${ZELROT_JOBS:-$(nproc)}
+test_jobs=${ZELROT_TEST_JOBS:-$jobs}
 
-# A tree configured before keeps its toolchain (CMake names it only once).
-if [[ -f "$tree/CMakeCache.txt" ]]; then
-  cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=Release
-else
-  cmake -S . -B "$tree" --toolchain cmake/toolchains/linux-aarch64.cmake -DCMAKE_BUILD_TYPE=Release
-fi
+scripts/configure-tree.sh "$tree" cmake/toolchains/linux-aarch64.cmake -DCMAKE_BUILD_TYPE=Release
 cmake --build "$tree" -j "$jobs"
-ctest --test-dir "$tree" --output-on-failure -j "$jobs"
+ctest --test-dir "$tree" --output-on-failure -j "$test_jobs"

@@ -4,9 +4,11 @@
 # tests. Called by scripts/test.sh; runs alone too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+# ZELROT_JOBS compile jobs and ZELROT_TEST_JOBS tests at once (each
+# defaults to the number of cores).
+jobs=${ZELROT_JOBS:-$(nproc)}
+test_jobs=${ZELROT_TEST_JOBS:-$jobs}
 
-cmake -S . -B build-linux-i386 --toolchain cmake/toolchains/linux-i386.cmake \
-      -DCMAKE_BUILD_TYPE=Release
+scripts/configure-tree.sh build-linux-i386 cmake/toolchains/linux-i386.cmake -DCMAKE_BUILD_TYPE=Release
 cmake --build build-linux-i386 -j "$jobs"
-ctest --test-dir build-linux-i386 --output-on-failure -j "$jobs"
+ctest --test-dir build-linux-i386 --output-on-failure -j "$test_jobs"

@@ -27,14 +27,10 @@ case "$arch" in
 esac
 tree=build-macos-$arch
 stubs=cmake/macos-stubs
+# ZELROT_JOBS compile jobs (default: the number of cores).
 jobs=${ZELROT_JOBS:-$(nproc)}
 
-# A tree configured before keeps its toolchain (CMake names it only once).
-if [[ -f "$tree/CMakeCache.txt" ]]; then
-  cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=Release
-else
-  cmake -S . -B "$tree" --toolchain "cmake/toolchains/macos-$arch.cmake" -DCMAKE_BUILD_TYPE=Release
-fi
+scripts/configure-tree.sh "$tree" "cmake/toolchains/macos-$arch.cmake" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$tree" -j "$jobs"
 
 tool() {
