@@ -6,8 +6,12 @@
 #   scripts/fuzz.sh [SECONDS]        every target for SECONDS (default 300)
 #   scripts/fuzz.sh --runs N         every target for N executions (the test
 #                                    command's short bounded runs)
-#   -j N (before either form)        N fuzzing processes per target
+#   -j N (before either form)        N fuzzing processes per target: with
+#                                    SECONDS each runs that long; with
+#                                    --runs the N executions are shared out
+#                                    among them (the same total per target)
 #
+# The build takes ZELROT_JOBS compile jobs (default: the number of cores).
 # Each target starts from its seeds in tests/fuzz/corpus/<target>/ and keeps
 # what it learns in build-fuzz/corpus/<target>/; the repository is never
 # written. Prints one line per target with its executions and a total line.
@@ -22,8 +26,9 @@ if [[ "${1:-}" == "-j" ]]; then
   processes=$2
   shift 2
 fi
+runs=
 if [[ "${1:-}" == "--runs" ]]; then
-  limit=(-runs="$2")
+  runs=$2
   what="$2 runs"
 else
   seconds=${1:-300}
@@ -32,9 +37,15 @@ else
 fi
 targets=(kernels gateway rotate_mex batch resample_mex)
 
-cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DZELROT_FUZZ=ON >/dev/null
-cmake --build build-fuzz -j 4 >/dev/null
+# The build's output is shown only if it fails.
+mkdir -p build-fuzz
+if ! { scripts/configure-tree.sh build-fuzz - -DCMAKE_CXX_COMPILER=clang++ \
+         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELROT_FUZZ=ON &&
+       cmake --build build-fuzz -j "${ZELROT_JOBS:-$(nproc)}"; } >build-fuzz/build.log 2>&1; then
+  cat build-fuzz/build.log
+  echo "fuzz: the build failed (build-fuzz/build.log)" >&2
+  exit 1
+fi
 
 logs=build-fuzz/logs
 rm -rf "$logs"
@@ -44,6 +55,10 @@ pids=()
 for target in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$target" "build-fuzz/findings/$target"
   for ((p = 0; p < processes; ++p)); do
+    if [[ -n "$runs" ]]; then
+      # Process p's share of the runs: together exactly $runs.
+      limit=(-runs=$(( (runs * (p + 1)) / processes - (runs * p) / processes )))
+    fi
     # The first folder takes the new inputs; the seeds are only read.
     build-fuzz/"fuzz_$target" "${limit[@]}" -max_len=8192 -timeout=20 -reload=1 \
         -print_final_stats=1 -artifact_prefix="build-fuzz/findings/$target/" \
