@@ -1,32 +1,144 @@
 #!/usr/bin/env bash
-# Runs every test: installs what is missing, then the plain build, the
-# AddressSanitizer + UndefinedBehaviorSanitizer build, and the Octave tests.
+# Runs every test: installs what is missing, then builds and tests every tree
+# at once, each in its own folder with its own log in build-logs/<tree>.log:
+#   build           the plain build, with the Octave tests and the Octave package
+#   build-asan      the AddressSanitizer + UndefinedBehaviorSanitizer build
+#   build-fuzz      the libFuzzer targets, a short bounded run each from their
+#                   seeds (clang; scripts/fuzz.sh)
+#   and the other platforms' modules, each in its own tree
+#   (scripts/test-<platform>.sh).
+# The cores are shared out among the trees (ZELROT_JOBS compile jobs and
+# ZELROT_TEST_JOBS tests at once in each). One line per tree as it passes,
+# with its time; the whole log of a tree that fails. Then the download for
+# MATLAB from the modules just tested, written twice, the same bytes, each
+# module the tested one. Exits non-zero if any tree fails, naming each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+cores=$(nproc)
+logs=build-logs
+rm -rf "$logs"
+mkdir -p "$logs"
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELROT_SANITIZE=ON
-cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan --output-on-failure -j "$jobs"
+# share TWELFTHS: that many twelfths of the cores, at least one. The shares
+# below add up to some 1.7 times the cores: a tree is not compiling all the
+# time (it links, waits for one long test, or runs its tests on fewer cores),
+# and the others take up what it leaves.
+share() {
+  local n=$(((cores * $1 + 6) / 12))
+  echo $((n < 1 ? 1 : n))
+}
 
-# The libFuzzer targets, a short bounded run each from their seeds (clang).
-scripts/fuzz.sh --runs 30000
+# The Octave tests (label octave) build their modules from the sources with
+# Octave's own mex: they run while the tree builds, their output after the
+# rest's.
+plain_tree() {
+  scripts/configure-tree.sh build - -DCMAKE_BUILD_TYPE=Release
+  ctest --test-dir build/tests/octave --output-on-failure -j "$ZELROT_TEST_JOBS" \
+    >build/octave-tests.log 2>&1 &
+  local octave=$! status=0 octave_status=0
+  { cmake --build build -j "$ZELROT_JOBS" &&
+      ctest --test-dir build --output-on-failure -LE octave -j "$ZELROT_TEST_JOBS"; } || status=$?
+  wait "$octave" || octave_status=$?
+  cat build/octave-tests.log
+  ((status == 0 && octave_status == 0))
+}
+# Debugging information of -g1 (functions and lines, inlined calls among
+# them: all that a sanitizer's report shows) in place of -g's, which doubles
+# the time to compile the kernels with the sanitizers.
+sanitizer_tree() {
+  scripts/configure-tree.sh build-asan - -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELROT_SANITIZE=ON \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+  cmake --build build-asan -j "$ZELROT_JOBS"
+  ctest --test-dir build-asan --output-on-failure -j "$ZELROT_TEST_JOBS"
+}
+# The kernels target takes most of the fuzzing: its runs are shared out among
+# ZELROT_TEST_JOBS processes (the same number of runs in all).
+fuzz_tree() {
+  scripts/fuzz.sh -j "$ZELROT_TEST_JOBS" --runs 30000
+}
 
-# The other platforms' modules, each in its own tree (scripts/test-<platform>.sh).
-scripts/test-macos-x86_64.sh
-scripts/test-macos-arm64.sh
-scripts/test-windows-i386.sh
-scripts/test-windows-x86_64.sh
-scripts/test-linux-i386.sh
-scripts/test-linux-aarch64.sh
+# start NAME BUILD_TWELFTHS TEST_TWELFTHS NICENESS COMMAND...: starts one
+# tree in the background, its output into its log. The trees whose one long
+# chain of work sets the time of the whole (the Octave tests, the tests under
+# qemu, the sanitizer build of the kernels) run at niceness 0; the others,
+# which have time to spare, leave them the cores first.
+declare -A pid_tree started command
+start() {
+  local name=$1 build=$2 tests=$3 niceness=$4
+  shift 4
+  started[$name]=$EPOCHREALTIME
+  command[$name]="$*"
+  (
+    export ZELROT_JOBS ZELROT_TEST_JOBS
+    ZELROT_JOBS=$(share "$build")
+    ZELROT_TEST_JOBS=$(share "$tests")
+    echo "test: $name: $* with ZELROT_JOBS=$ZELROT_JOBS ZELROT_TEST_JOBS=$ZELROT_TEST_JOBS"
+    status=0
+    renice -n "$niceness" -p "$BASHPID" >/dev/null
+    (set -e; "$@") || status=$?
+    # The processor time of everything the tree ran (user and system).
+    times >"$logs/$name.cpu"
+    exit "$status"
+  ) </dev/null >"$logs/$name.log" 2>&1 &
+  pid_tree[$!]=$name
+}
+
+begin=$EPOCHREALTIME
+# The longest first: the Octave tests of the plain tree, the tests under qemu.
+start linux-x86_64 3 6 0 plain_tree
+start linux-aarch64 3 5 0 scripts/test-linux-aarch64.sh
+start linux-x86_64-asan 4 3 0 sanitizer_tree
+start fuzz 2 3 5 fuzz_tree
+start windows-x86_64 2 3 5 scripts/test-windows-x86_64.sh
+start windows-i386 2 2 5 scripts/test-windows-i386.sh
+start linux-i386 2 2 5 scripts/test-linux-i386.sh
+start macos-x86_64 1 1 5 scripts/test-macos-x86_64.sh
+start macos-arm64 1 1 5 scripts/test-macos-arm64.sh
+
+seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f", b - a }'; }
+failed=()
+passed=0
+while ((${#pid_tree[@]} > 0)); do
+  status=0
+  wait -n -p done "${!pid_tree[@]}" || status=$?
+  name=${pid_tree[$done]}
+  unset "pid_tree[$done]"
+  took=$(seconds "${started[$name]}" "$EPOCHREALTIME")
+  summary=$(grep -E '^[0-9]+% tests passed' "$logs/$name.log" | paste -sd ';' - | sed 's/;/; /g' || true)
+  cpu=$(awk 'NR == 2 { split($1 " " $2, t, /[ms]/); printf "%.0f", t[1] * 60 + t[2] + t[3] * 60 + t[4] }' \
+            "$logs/$name.cpu" 2>/dev/null || true)
+  if ((status == 0)); then
+    passed=$((passed + 1))
+    echo "test: $name: passed in $took s, ${cpu:-?} s of processor time${summary:+ ($summary)}"
+  else
+    failed+=("$name")
+    echo "test: $name: FAILED (exit $status) in $took s: ${command[$name]}; its log, $logs/$name.log:"
+    sed 's/^/  | /' "$logs/$name.log"
+    echo "test: $name: FAILED (end of its log)"
+  fi
+done
 
 # The download for MATLAB from the modules just tested: written twice, the
 # same bytes, each module the tested one.
-tests/release/check-release.sh
+if ((${#failed[@]} == 0)); then
+  if tests/release/check-release.sh >"$logs/release.log" 2>&1; then
+    passed=$((passed + 1))
+    echo "test: release: passed"
+  else
+    failed+=(release)
+    echo "test: release: FAILED; its log, $logs/release.log:"
+    sed 's/^/  | /' "$logs/release.log"
+  fi
+else
+  echo "test: release: not checked (its modules' trees did not all pass)"
+fi
 
-echo "test: all tests passed"
+took=$(seconds "$begin" "$EPOCHREALTIME")
+echo "test: $passed passed, ${#failed[@]} failed"
+if ((${#failed[@]} > 0)); then
+  echo "test: FAILED in $took s: ${failed[*]}" >&2
+  exit 1
+fi
+echo "test: all tests passed in $took s"
