@@ -60,7 +60,9 @@ set(zelrot_windows_test_options -msse2 -mfpmath=sse)
 # The 64-bit forms, which the tests compare the exact cases with, are single
 # precision arithmetic as SSE does it; with x87 arithmetic they would not be
 # themselves. zelrot.dll holds only the 32-bit Windows form.
-set_source_files_properties(src/kernels/reference_turns.cpp src/kernels/avx2/avx2_turns.cpp PROPERTIES
+set_source_files_properties(src/kernels/reference_turns.cpp src/kernels/float_turns.cpp
+  src/platforms/linux64.cpp src/kernels/avx2/cpu_features.cpp src/kernels/avx2/avx2_rotate2d.cpp
+  src/kernels/avx2/avx2_rotate3d.cpp PROPERTIES
   COMPILE_OPTIONS "${zelrot_windows_test_options}")
 
 # The 32-bit Windows form against its oracle at both precision settings.

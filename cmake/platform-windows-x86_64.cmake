@@ -142,6 +142,9 @@ add_dependencies(windows64_resample_mex_gateway_tests zelrot_resample_mex_mexw64
 # the correctly rounded sine and cosine in place of glibc's, built for this
 # machine. The two files must be identical.
 set(zelrot_src ${CMAKE_SOURCE_DIR}/src)
+# The x86-64 build of the 64-bit Linux form, for this machine: every kernel
+# source (the build host's compiler binds the entry points to that form).
+zelrot_sources(zelrot_host_kernel_sources kernel)
 set(zelrot_samples ${CMAKE_SOURCE_DIR}/tests/samples/samples_main.cpp)
 add_executable(samples_windows64 ${zelrot_samples})
 target_link_libraries(samples_windows64 PRIVATE mexhost_loader)
@@ -152,9 +155,9 @@ set(zelrot_reference_samples ${CMAKE_BINARY_DIR}/samples_linux64_correctly_round
 add_custom_command(
   OUTPUT ${zelrot_reference_samples}
   COMMAND ${ZELROT_HOST_CXX} -std=c++17 -O2 -ffp-contract=off -DZELROT_SAMPLES_CORRECTLY_ROUNDED
-          -I${zelrot_src} ${zelrot_samples} ${zelrot_src}/kernels/reference_turns.cpp
-          ${zelrot_src}/kernels/sincos_correctly_rounded.cpp -o ${zelrot_reference_samples}
-  DEPENDS ${zelrot_samples} ${zelrot_src}/kernels/reference_turns.cpp ${zelrot_src}/kernels/sincos_correctly_rounded.cpp
+          -I${zelrot_src} ${zelrot_samples}
+          ${zelrot_host_kernel_sources} -o ${zelrot_reference_samples}
+  DEPENDS ${zelrot_samples} ${zelrot_host_kernel_sources}
           ${zelrot_src}/platforms/platform_forms.h ${zelrot_src}/kernels/turn_common.h
           ${zelrot_src}/kernels/angle_table.h ${zelrot_src}/kernels/sincos_correctly_rounded.h
           ${CMAKE_SOURCE_DIR}/tests/samples/sample_cases.h

@@ -39,8 +39,6 @@
 
 #include "kernels/atomic_word.h"
 #include "kernels/rotation.h"
-#include "kernels/turn_common.h"
-#include "platforms/platform_forms.h"
 
 #if defined(_WIN32)
 #define ZELROT_BATCH_THREADS 0
@@ -376,10 +374,9 @@ std::ptrdiff_t band_edge(const Batch &w, std::ptrdiff_t b) {
   return w.unit * (q * b + (r * b) / w.bands);
 }
 
-// One item: a band of one orientation's output, with that orientation's
-// sines and cosines formed as the module's rot2d and rot3d form them (the
-// platform's trig_sincos and angle_sincos, kernels/rotation.h), then the 64-bit
-// turn that every 64-bit platform's kernels share.
+// One item: a band of one orientation's output, turned by the band entry
+// points of kernels/rotation.h: the module's own form, the same sines and
+// cosines and the same arithmetic as its rot2d and rot3d.
 void run_item(void *batch, std::ptrdiff_t item) {
   const Batch &w = *static_cast<const Batch *>(batch);
   const std::ptrdiff_t j = item / w.bands, b = item % w.bands;
@@ -387,15 +384,10 @@ void run_item(void *batch, std::ptrdiff_t item) {
   const std::ptrdiff_t end = b + 1 == w.bands ? w.rows : band_edge(w, b + 1);
   float *out = w.out + j * w.samples;
   if (w.volume) {
-    const Rot3dSines sines =
-        rot3d_sines(w.angles[j], w.angles[w.k + j], w.angles[2 * w.k + j], angle_sincos);
-    linux64::rot3d_turn_band(w.in, out, w.nx, w.ny, w.nz, sines, 'l', w.cx, w.cy, w.cz, first,
-                             end);
+    rot3d_band(w.in, out, w.nx, w.ny, w.nz, w.angles[j], w.angles[w.k + j],
+               w.angles[2 * w.k + j], 'l', w.cx, w.cy, w.cz, first, end);
   } else {
-    float sin_phi, cos_phi;
-    trig_sincos(w.angles[j], &sin_phi, &cos_phi);
-    linux64::rot2d_turn_band(w.in, out, w.nx, w.ny, sin_phi, cos_phi, 'l', w.cx, w.cy, first,
-                             end);
+    rot2d_band(w.in, out, w.nx, w.ny, w.angles[j], 'l', w.cx, w.cy, first, end);
   }
 }
 

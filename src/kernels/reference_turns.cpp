@@ -5,14 +5,14 @@
 // fast-math).
 #include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
 
+#include "kernels/float_form.h"
+
 #include "kernels/turn_common.h"
-#include "platforms/platform_forms.h"
-#include "kernels/angle_table.h"
 
 #include <cmath>
 #include <cstdint>
 
-namespace linux64 {
+namespace float_form {
 
 namespace {
 
@@ -44,30 +44,6 @@ inline float rot3d_sample(const float *in, std::ptrdiff_t nx, std::ptrdiff_t ny,
 
 }  // namespace
 
-void trig_sincos(float angle, float *sine, float *cosine) {
-  const float radians = radian_value(angle);
-#if defined(__GLIBC__) || defined(__MINGW32__)
-  sincosf(radians, sine, cosine);
-#else
-  // sincosf is an extension of glibc (the 64-bit Linux form's routine) and
-  // MinGW, not standard C++. The modules built elsewhere never call this form
-  // (macOS and Windows have their own sines and cosines); the standard
-  // single-precision pair keeps it compiling with any C++17 library.
-  *sine = std::sin(radians);
-  *cosine = std::cos(radians);
-#endif
-}
-
-void angle_sincos(float angle, float *sine, float *cosine) {
-  if (!angle_table::lookup(angle, sine, cosine)) trig_sincos(angle, sine, cosine);
-}
-
-void rot2d_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
-                     std::ptrdiff_t ny, float phi, char interp, float cx, float cy) {
-  rot2d_sines_then_turn<trig_sincos, rot2d_turn_reference>(input_image, output_image, nx, ny, phi,
-                                                           interp, cx, cy);
-}
-
 void rot2d_turn_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
                           std::ptrdiff_t ny, float sin_phi, float cos_phi, char interp, float cx,
                           float cy) {
@@ -98,13 +74,6 @@ void rot2d_turn_band_reference(const float *input_image, float *output_image, st
     }
     dy = dy + 1.0f;
   }
-}
-
-void rot3d_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
-                     std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi, float theta,
-                     char interp, float cx, float cy, float cz) {
-  rot3d_sines_then_turn<angle_sincos, rot3d_turn_reference>(input_image, output_image, nx, ny, nz,
-                                                            phi, psi, theta, interp, cx, cy, cz);
 }
 
 void rot3d_turn_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
@@ -143,4 +112,4 @@ void rot3d_turn_band_reference(const float *input_image, float *output_image, st
   }
 }
 
-}  // namespace linux64
+}  // namespace float_form

@@ -16,6 +16,13 @@
 
 #include <cstddef>
 
+// The x87 forms (32-bit x86 with GCC or Clang) turn whole arrays only.
+#if defined(__i386__) && defined(__GNUC__)
+#define ZELROT_KERNEL_BANDS 0
+#else
+#define ZELROT_KERNEL_BANDS 1
+#endif
+
 // Sine and cosine of an angle in degrees (the radian value and the routine
 // that takes its sine and cosine are the platform's).
 void trig_sincos(float angle, float *sine, float *cosine);
@@ -38,5 +45,21 @@ void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std
 void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
            std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx, float cy,
            float cz);
+
+// The same turns over a band of whole output rows, rows row_begin to
+// row_end - 1 (in 3-D the rows run through the whole volume, row z * ny + y),
+// writing exactly the samples the whole turn writes there and nothing else;
+// a band past either end is cut to the rows that exist. The threads of the
+// batch functions each turn bands. Only in the 64-bit forms (the x87 forms
+// of 32-bit Linux and Windows have none).
+#if ZELROT_KERNEL_BANDS
+void rot2d_band(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, float phi, char interp, float cx, float cy,
+                std::ptrdiff_t row_begin, std::ptrdiff_t row_end);
+void rot3d_band(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi, float theta,
+                char interp, float cx, float cy, float cz, std::ptrdiff_t row_begin,
+                std::ptrdiff_t row_end);
+#endif
 
 #endif

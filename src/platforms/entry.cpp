@@ -43,3 +43,20 @@ void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std
            float cz) {
   platform::rot3d(input_image, output_image, nx, ny, nz, phi, psi, theta, interp, cx, cy, cz);
 }
+
+#if ZELROT_KERNEL_BANDS
+void rot2d_band(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, float phi, char interp, float cx, float cy,
+                std::ptrdiff_t row_begin, std::ptrdiff_t row_end) {
+  platform::rot2d_band(input_image, output_image, nx, ny, phi, interp, cx, cy, row_begin,
+                       row_end);
+}
+
+void rot3d_band(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi, float theta,
+                char interp, float cx, float cy, float cz, std::ptrdiff_t row_begin,
+                std::ptrdiff_t row_end) {
+  platform::rot3d_band(input_image, output_image, nx, ny, nz, phi, psi, theta, interp, cx, cy, cz,
+                       row_begin, row_end);
+}
+#endif

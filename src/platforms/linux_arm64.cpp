@@ -27,4 +27,20 @@ void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std
                            cz);
 }
 
+void rot2d_band(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, float phi, char interp, float cx, float cy,
+                std::ptrdiff_t row_begin, std::ptrdiff_t row_end) {
+  rot2d_sines_then_turn<trig_sincos, float_form::rot2d_turn_band_reference>(
+      input_image, output_image, nx, ny, phi, interp, cx, cy, row_begin, row_end);
+}
+
+void rot3d_band(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi, float theta,
+                char interp, float cx, float cy, float cz, std::ptrdiff_t row_begin,
+                std::ptrdiff_t row_end) {
+  rot3d_sines_then_turn<angle_sincos, float_form::rot3d_turn_band_reference>(
+      input_image, output_image, nx, ny, nz, phi, psi, theta, interp, cx, cy, cz, row_begin,
+      row_end);
+}
+
 }  // namespace linux_arm64

@@ -1,10 +1,11 @@
 // Every platform's form of the kernels, each in its own namespace, so that
 // the tests and the benchmarks can run any of them on this machine. The
-// module itself only calls the entry points of kernels/rotation.h, which are the
-// forms of the platform it is built for (platforms/entry.cpp).
+// module itself only calls the entry points of kernels/rotation.h, which
+// are the forms of the platform it is built for (platforms/entry.cpp). Every
+// 64-bit form turns with the single-precision turns of kernels/float_form.h.
 //
-//   linux64    64-bit Linux: every operation in single precision. The
-//              reference arithmetic; its AVX2 forms are in kernels/avx2/avx2_forms.h.
+//   linux64    64-bit Linux: every operation in single precision (the
+//              reference arithmetic), the C library's sincosf.
 //   macos64    64-bit macOS: the 64-bit Linux arithmetic with the sines and
 //              cosines of the double-precision routines.
 //   linux32    32-bit Linux: the x87 arithmetic at register precision.
@@ -18,14 +19,16 @@
 // The x87 forms (linux32, windows32) are compiled only for x86 with GCC or
 // Clang; every other form builds with any C++17 compiler, windows64 only
 // where doubles are rounded as SSE2 rounds them (not in x87 builds).
-#ifndef ZELROT_ROTATION_FORMS_H
-#define ZELROT_ROTATION_FORMS_H
+#ifndef ZELROT_PLATFORMS_PLATFORM_FORMS_H
+#define ZELROT_PLATFORMS_PLATFORM_FORMS_H
 
 #include <cstddef>
 #include <cstdint>
 
-#include "kernels/turn_common.h"
+#include "kernels/avx2/avx2_forms.h"
+#include "kernels/float_form.h"
 #include "kernels/sincos_correctly_rounded.h"
+#include "kernels/turn_common.h"
 
 namespace linux64 {
 
@@ -34,55 +37,24 @@ void trig_sincos(float angle, float *sine, float *cosine);
 // The exact-angle table, otherwise trig_sincos.
 void angle_sincos(float angle, float *sine, float *cosine);
 
-// The reference forms: the plain per-sample loops that define every result
-// bit for bit.
+// The reference forms: the sines and cosines, then the reference turns
+// (kernels/float_form.h), the plain per-sample loops that define every
+// result bit for bit.
 void rot2d_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
                      std::ptrdiff_t ny, float phi, char interp, float cx, float cy);
 void rot3d_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
                      std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi, float theta,
                      char interp, float cx, float cy, float cz);
 
-// The same turns given the sines and cosines already formed: everything the
-// kernels do after their first step. The 64-bit Linux and macOS builds
-// share them.
-void rot2d_turn_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
-                          std::ptrdiff_t ny, float sin_phi, float cos_phi, char interp, float cx,
-                          float cy);
-void rot3d_turn_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
-                          std::ptrdiff_t ny, std::ptrdiff_t nz, const Rot3dSines &sines,
-                          char interp, float cx, float cy, float cz);
-
-// Bands: the same turns over a band of whole output rows, rows row_begin to
-// row_end - 1, writing exactly the samples the whole turn writes there and
-// nothing else. In 2-D a row is one y; in 3-D the rows are counted through
-// the whole volume, row z * ny + y, so that a band is any run of whole rows
-// and whole slices. A band past either end is cut to the rows that exist.
-// The whole turn is the band of every row (ny in 2-D, nz * ny in 3-D).
-// Every 64-bit form built on these turns gets its bands from them.
-void rot2d_turn_band_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
-                               std::ptrdiff_t ny, float sin_phi, float cos_phi, char interp,
-                               float cx, float cy, std::ptrdiff_t row_begin,
-                               std::ptrdiff_t row_end);
-void rot3d_turn_band_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,
-                               std::ptrdiff_t ny, std::ptrdiff_t nz, const Rot3dSines &sines,
-                               char interp, float cx, float cy, float cz,
-                               std::ptrdiff_t row_begin, std::ptrdiff_t row_end);
-
-// The fastest form this processor runs (AVX2 or the reference), chosen once
-// per process; bit-identical to the reference.
-void rot2d_turn(const float *input_image, float *output_image, std::ptrdiff_t nx,
-                std::ptrdiff_t ny, float sin_phi, float cos_phi, char interp, float cx, float cy);
-void rot3d_turn(const float *input_image, float *output_image, std::ptrdiff_t nx,
-                std::ptrdiff_t ny, std::ptrdiff_t nz, const Rot3dSines &sines, char interp,
-                float cx, float cy, float cz);
-
-void rot2d_turn_band(const float *input_image, float *output_image, std::ptrdiff_t nx,
-                     std::ptrdiff_t ny, float sin_phi, float cos_phi, char interp, float cx,
-                     float cy, std::ptrdiff_t row_begin, std::ptrdiff_t row_end);
-void rot3d_turn_band(const float *input_image, float *output_image, std::ptrdiff_t nx,
-                     std::ptrdiff_t ny, std::ptrdiff_t nz, const Rot3dSines &sines, char interp,
-                     float cx, float cy, float cz, std::ptrdiff_t row_begin,
-                     std::ptrdiff_t row_end);
+#if ZELROT_HAVE_AVX2_FORM
+// The same with the AVX2 turns (kernels/avx2/avx2_forms.h). Only call them
+// when cpu_has_avx2() is true.
+void rot2d_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, float phi, char interp, float cx, float cy);
+void rot3d_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi, float theta,
+                char interp, float cx, float cy, float cz);
+#endif
 
 // The whole kernels of this platform: sines and cosines, then the turn.
 void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
@@ -159,6 +131,13 @@ void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std
 void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
            std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx, float cy,
            float cz);
+void rot2d_band(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, float phi, char interp, float cx, float cy,
+                std::ptrdiff_t row_begin, std::ptrdiff_t row_end);
+void rot3d_band(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi, float theta,
+                char interp, float cx, float cy, float cz, std::ptrdiff_t row_begin,
+                std::ptrdiff_t row_end);
 }  // namespace windows64
 #endif
 
@@ -172,6 +151,13 @@ void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std
 void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
            std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx, float cy,
            float cz);
+void rot2d_band(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, float phi, char interp, float cx, float cy,
+                std::ptrdiff_t row_begin, std::ptrdiff_t row_end);
+void rot3d_band(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi, float theta,
+                char interp, float cx, float cy, float cz, std::ptrdiff_t row_begin,
+                std::ptrdiff_t row_end);
 }  // namespace macos_arm64
 
 // ARM Linux: the sines and cosines of linux64, then the reference turns.
@@ -183,6 +169,13 @@ void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std
 void rot3d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,
            std::ptrdiff_t nz, float phi, float psi, float theta, char interp, float cx, float cy,
            float cz);
+void rot2d_band(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, float phi, char interp, float cx, float cy,
+                std::ptrdiff_t row_begin, std::ptrdiff_t row_end);
+void rot3d_band(const float *input_image, float *output_image, std::ptrdiff_t nx,
+                std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi, float theta,
+                char interp, float cx, float cy, float cz, std::ptrdiff_t row_begin,
+                std::ptrdiff_t row_end);
 }  // namespace linux_arm64
 
 #endif

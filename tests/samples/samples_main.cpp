@@ -47,11 +47,11 @@ void table_or_trig(float angle, float *s, float *c) {
 bool turn(const Case &c, std::vector<float> &out) {
   out.assign(c.input.size(), 0.0f);
   if (c.dims.size() == 2) {
-    rot2d_sines_then_turn<trig, linux64::rot2d_turn_reference>(
+    rot2d_sines_then_turn<trig, float_form::rot2d_turn_reference>(
         c.input.data(), out.data(), c.dims[0], c.dims[1], c.angles[0], 'l', c.centre[0],
         c.centre[1]);
   } else {
-    rot3d_sines_then_turn<table_or_trig, linux64::rot3d_turn_reference>(
+    rot3d_sines_then_turn<table_or_trig, float_form::rot3d_turn_reference>(
         c.input.data(), out.data(), c.dims[0], c.dims[1], c.dims[2], c.angles[0], c.angles[1],
         c.angles[2], 'l', c.centre[0], c.centre[1], c.centre[2]);
   }

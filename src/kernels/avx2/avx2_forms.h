@@ -1,10 +1,9 @@
-// The individual forms behind rot2d and rot3d, for the tests and the
-// benchmarks that need to run one particular form. The module itself only
-// calls rot2d and rot3d (kernels/rotation.h), which run the fastest form this
-// processor has (asked once per process).
-// The forms of the other platforms are in platforms/platform_forms.h.
-#ifndef ZELROT_ROTATION_FAST_H
-#define ZELROT_ROTATION_FAST_H
+// The AVX2 forms of the single-precision turns, for the dispatch in
+// kernels/float_turns.cpp and for the tests and benchmarks that need to run
+// this form in particular. The modules call the turns of kernels/float_form.h,
+// which run the fastest form this processor has (asked once per process).
+#ifndef ZELROT_KERNELS_AVX2_FORMS_H
+#define ZELROT_KERNELS_AVX2_FORMS_H
 
 #include <cstddef>
 
@@ -23,17 +22,11 @@
 bool cpu_has_avx2();
 
 #if ZELROT_HAVE_AVX2_FORM
-namespace linux64 {
-// Bit-identical to rot2d_reference / rot3d_reference (and the _turn forms to
-// the _turn_reference ones). Only call them when cpu_has_avx2() is true.
-// Sizes the vector form does not take (an axis longer than 2^24 samples,
-// more samples than int32 gather offsets reach) are handed to the reference
-// form.
-void rot2d_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
-                std::ptrdiff_t ny, float phi, char interp, float cx, float cy);
-void rot3d_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
-                std::ptrdiff_t ny, std::ptrdiff_t nz, float phi, float psi, float theta,
-                char interp, float cx, float cy, float cz);
+namespace float_form {
+// Bit-identical to the _turn_reference forms (kernels/float_form.h). Only
+// call them when cpu_has_avx2() is true. Sizes the vector form does not take
+// (an axis longer than 2^24 samples, more samples than int32 gather offsets
+// reach) are handed to the reference form.
 void rot2d_turn_avx2(const float *input_image, float *output_image, std::ptrdiff_t nx,
                      std::ptrdiff_t ny, float sin_phi, float cos_phi, char interp, float cx,
                      float cy);
@@ -50,7 +43,7 @@ void rot3d_turn_band_avx2(const float *input_image, float *output_image, std::pt
                           std::ptrdiff_t ny, std::ptrdiff_t nz, const Rot3dSines &sines,
                           char interp, float cx, float cy, float cz, std::ptrdiff_t row_begin,
                           std::ptrdiff_t row_end);
-}  // namespace linux64
+}  // namespace float_form
 #endif
 
 #endif
