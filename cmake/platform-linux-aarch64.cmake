@@ -36,13 +36,13 @@ set(zelrot_reference_samples ${CMAKE_BINARY_DIR}/samples_x86_64)
 add_custom_command(
   OUTPUT ${zelrot_reference_samples}
   COMMAND ${ZELROT_HOST_CXX} -std=c++17 -O2 -ffp-contract=off -I${zelrot_src} ${zelrot_samples}
-          ${zelrot_src}/rotation.cpp ${zelrot_src}/sincos_correctly_rounded.cpp
+          ${zelrot_src}/kernels/reference_turns.cpp ${zelrot_src}/kernels/sincos_correctly_rounded.cpp
           -o ${zelrot_reference_samples}
   DEPENDS ${zelrot_samples} ${CMAKE_SOURCE_DIR}/tests/samples/sample_cases.h
           ${CMAKE_SOURCE_DIR}/tests/kernels/sample_bits.h
-          ${zelrot_src}/rotation.cpp ${zelrot_src}/sincos_correctly_rounded.cpp
-          ${zelrot_src}/rotation_forms.h ${zelrot_src}/rotation_common.h
-          ${zelrot_src}/rotation_table.h
+          ${zelrot_src}/kernels/reference_turns.cpp ${zelrot_src}/kernels/sincos_correctly_rounded.cpp
+          ${zelrot_src}/platforms/platform_forms.h ${zelrot_src}/kernels/turn_common.h
+          ${zelrot_src}/kernels/angle_table.h
   COMMENT "Building the x86-64 reference samples"
   VERBATIM)
 add_custom_target(samples_x86_64 ALL DEPENDS ${zelrot_reference_samples})

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "rotation_fast.h"
-#include "rotation_forms.h"
+#include "kernels/avx2/avx2_forms.h"
+#include "platforms/platform_forms.h"
 
 namespace {
 

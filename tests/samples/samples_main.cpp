@@ -18,10 +18,10 @@
 
 #include "sample_cases.h"
 #ifndef ZELROT_MODULE_PATH
-#include "rotation_common.h"
-#include "rotation_forms.h"
-#include "rotation_table.h"
-#include "sincos_correctly_rounded.h"
+#include "kernels/turn_common.h"
+#include "platforms/platform_forms.h"
+#include "kernels/angle_table.h"
+#include "kernels/sincos_correctly_rounded.h"
 #endif
 
 namespace {
@@ -41,7 +41,7 @@ void trig(float angle, float *s, float *c) { linux64::trig_sincos(angle, s, c); 
 #endif
 
 void table_or_trig(float angle, float *s, float *c) {
-  if (!rotation_table::lookup(angle, s, c)) trig(angle, s, c);
+  if (!angle_table::lookup(angle, s, c)) trig(angle, s, c);
 }
 
 bool turn(const Case &c, std::vector<float> &out) {

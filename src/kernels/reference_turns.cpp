@@ -5,9 +5,9 @@
 // fast-math).
 #include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
 
-#include "rotation_common.h"
-#include "rotation_forms.h"
-#include "rotation_table.h"
+#include "kernels/turn_common.h"
+#include "platforms/platform_forms.h"
+#include "kernels/angle_table.h"
 
 #include <cmath>
 #include <cstdint>
@@ -59,7 +59,7 @@ void trig_sincos(float angle, float *sine, float *cosine) {
 }
 
 void angle_sincos(float angle, float *sine, float *cosine) {
-  if (!rotation_table::lookup(angle, sine, cosine)) trig_sincos(angle, sine, cosine);
+  if (!angle_table::lookup(angle, sine, cosine)) trig_sincos(angle, sine, cosine);
 }
 
 void rot2d_reference(const float *input_image, float *output_image, std::ptrdiff_t nx,

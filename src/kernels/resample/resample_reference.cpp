@@ -1,17 +1,17 @@
-// The reference form of the resampling kernels (rotation_resample.h): the
+// The reference form of the resampling kernels (kernels/resample/resample.h): the
 // plain per-sample loops that define every result bit for bit. Every
 // product, sum and difference is a single-precision operation rounded on its
 // own, in the grouping written here (-ffp-contract=off, no fast-math).
 #include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
 
-#include "rotation_resample.h"
+#include "kernels/resample/resample.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
-#include "rotation_resample_sample.h"
+#include "kernels/resample/resample_sample.h"
 
 namespace resample {
 

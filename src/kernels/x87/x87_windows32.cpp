@@ -15,9 +15,9 @@
 // type, and in the 32-bit Windows module.
 #include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
 
-#include "rotation_forms.h"
-#include "rotation_table.h"
-#include "rotation_x87.h"
+#include "platforms/platform_forms.h"
+#include "kernels/angle_table.h"
+#include "kernels/x87/x87_arithmetic.h"
 
 #include <cmath>
 #include <cstdint>
@@ -38,7 +38,7 @@ static_assert(sizeof(long double) >= 10, "long double must be the x87 80-bit typ
 // pi/180 as the one double factor, widened: not a long double literal.
 constexpr double degrees_to_radians = 0.017453292519943295;
 
-// Every rounding to single goes through memory (see rotation_x87.h).
+// Every rounding to single goes through memory (see kernels/x87/x87_arithmetic.h).
 using x87::to_single;
 
 // angle*(pi/180) in the x87 unit, left unrounded.
@@ -152,7 +152,7 @@ void trig_sincos(float angle, float *sine, float *cosine) {
 }
 
 void angle_sincos(float angle, float *sine, float *cosine) {
-  if (!rotation_table::lookup(angle, sine, cosine)) trig_sincos(angle, sine, cosine);
+  if (!angle_table::lookup(angle, sine, cosine)) trig_sincos(angle, sine, cosine);
 }
 
 void rot2d(const float *input_image, float *output_image, std::int32_t nx, std::int32_t ny,

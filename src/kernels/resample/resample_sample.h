@@ -1,5 +1,5 @@
 // One output sample of each method, given its source position: the
-// formulas of rotation_resample.h, written once for the reference loops and
+// formulas of kernels/resample/resample.h, written once for the reference loops and
 // for the lanes the AVX2 forms leave to them (on the borders), so that both
 // give the same bits.
 #ifndef ZELROT_ROTATION_RESAMPLE_SAMPLE_H
@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <limits>
 
-#include "rotation_resample.h"
+#include "kernels/resample/resample.h"
 
 namespace resample {
 namespace sample {
@@ -43,7 +43,7 @@ inline std::ptrdiff_t held(std::ptrdiff_t i, std::ptrdiff_t n) {
   return i < 0 ? 0 : (i > n - 1 ? n - 1 : i);
 }
 
-// Linear: the raw call's bilinear cell (bilinear_cell, rotation_common.h),
+// Linear: the raw call's bilinear cell (bilinear_cell, kernels/turn_common.h),
 // the fill value outside.
 inline float linear2d(const float *in, std::ptrdiff_t nx, std::ptrdiff_t ny, float lastx,
                       float lasty, float sx, float sy, float fill) {

@@ -1,10 +1,10 @@
-// The module's kernels: the entry points of rotation.h, bound to the form of
+// The module's kernels: the entry points of kernels/rotation.h, bound to the form of
 // the platform this file is compiled for. The platform is told by macros that
 // GCC, Clang and Microsoft's compiler all set for their targets.
 #include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
 
-#include "rotation.h"
-#include "rotation_forms.h"
+#include "kernels/rotation.h"
+#include "platforms/platform_forms.h"
 
 #if defined(__APPLE__) && (defined(__aarch64__) || defined(__arm64__))
 namespace platform = macos_arm64;

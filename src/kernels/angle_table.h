@@ -3,7 +3,7 @@
 #ifndef ZELROT_ROTATION_TABLE_H
 #define ZELROT_ROTATION_TABLE_H
 
-namespace rotation_table {
+namespace angle_table {
 
 // 0x1.bb67aep-1f is sqrt(3)/2 and 0x1.6a09e6p-1f is sqrt(2)/2, each rounded
 // to single precision. Every zero is +0; every negative entry is the exact
@@ -41,6 +41,6 @@ inline bool lookup(float a, const float (&sines)[rows], const float (&cosines)[r
 
 inline bool lookup(float a, float *s, float *c) { return lookup(a, sine, cosine, s, c); }
 
-}  // namespace rotation_table
+}  // namespace angle_table
 
 #endif

@@ -4,8 +4,8 @@
 // M-series Mac gives the samples the Intel Mac module gives on the same macOS.
 #include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
 
-#include "rotation_common.h"
-#include "rotation_forms.h"
+#include "kernels/turn_common.h"
+#include "platforms/platform_forms.h"
 
 namespace macos_arm64 {
 

@@ -15,7 +15,7 @@
 // Requires binary64 arithmetic with every operation rounded to double, as on
 // every 64-bit target (SSE2, arm64). The error bounds and the double-double
 // steps do not hold for x87 arithmetic with excess precision: there this file
-// compiles to nothing (sincos_correctly_rounded.h). They do not hold either
+// compiles to nothing (kernels/sincos_correctly_rounded.h). They do not hold either
 // if a product and a sum are fused into one multiply-add (Dekker's product
 // then loses its exact error term): fixed_arithmetic.h keeps every compiler
 // from contracting here, whatever its flags. No operation here sees a
@@ -23,7 +23,7 @@
 // change nothing.
 #include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
 
-#include "sincos_correctly_rounded.h"
+#include "kernels/sincos_correctly_rounded.h"
 
 #if ZELROT_HAVE_SINCOS_CORRECTLY_ROUNDED
 
@@ -343,7 +343,7 @@ bool round_fast(double y, float *out) {
   return (h - distance > margin) & (magnitude(distance - h * 0.5) > margin);
 }
 
-// Both results, and which path decided them (sincos_correctly_rounded.h).
+// Both results, and which path decided them (kernels/sincos_correctly_rounded.h).
 inline SinCosPath sincos_with_path(float r, float *s, float *c) {
   const std::uint32_t b = float_bits(r);
   const std::uint32_t ab = b & 0x7fffffffu;

@@ -1,6 +1,6 @@
 // __zelrot_new_array__(DIMS, CLASS, HUGE): a new Octave array whose
 // storage nobody has touched yet, for zelrot's compiled functions to fill
-// (new_output.h) on the threads that compute it. Octave only: built by
+// (mex/new_output.h) on the threads that compute it. Octave only: built by
 // mkoctfile as an .oct file into the module folder's private/ folder.
 //
 // Why: Octave's zeros() writes every page of a new array on one thread, and
@@ -22,7 +22,7 @@
 #include <memory>
 #include <string>
 
-#include "huge_pages.h"
+#include "mex/huge_pages.h"
 
 
 namespace {

@@ -27,9 +27,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "rotation_forms.h"
-#include "rotation_table.h"
-#include "rotation_x87.h"
+#include "platforms/platform_forms.h"
+#include "kernels/angle_table.h"
+#include "kernels/x87/x87_arithmetic.h"
 
 namespace linux32 {
 
@@ -50,7 +50,7 @@ x87::Table exact_angle_table() {
 }
 
 void table_sincos(const x87::Table &table, float angle, float *sine, float *cosine) {
-  if (!rotation_table::lookup(angle, table.sine, table.cosine, sine, cosine)) {
+  if (!angle_table::lookup(angle, table.sine, table.cosine, sine, cosine)) {
     trig_sincos(angle, sine, cosine);
   }
 }

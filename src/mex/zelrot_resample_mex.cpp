@@ -38,12 +38,12 @@
 #include <cstring>
 #include <limits>
 
-#include "batch.h"
+#include "batch/batch.h"
 #include "mex.h"
-#include "new_output.h"
-#include "rotation.h"
-#include "rotation_common.h"
-#include "rotation_resample.h"
+#include "mex/new_output.h"
+#include "kernels/rotation.h"
+#include "kernels/turn_common.h"
+#include "kernels/resample/resample.h"
 
 namespace {
 
@@ -293,7 +293,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   const mwSize out_dims[4] = {static_cast<mwSize>(m[0]), static_cast<mwSize>(m[1]),
                               static_cast<mwSize>(m[2]), static_cast<mwSize>(k)};
   const int t = thread_count > 4096.0 ? 4096 : static_cast<int>(thread_count);
-  // Made as zelrot_rotate's other outputs are (new_output.h), every sample
+  // Made as zelrot_rotate's other outputs are (mex/new_output.h), every sample
   // written below; the 64-bit integer classes, which it does not make, as
   // the host makes any array.
   const bool wide = out_cls == mxINT64_CLASS || out_cls == mxUINT64_CLASS;

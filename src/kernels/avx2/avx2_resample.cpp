@@ -1,4 +1,4 @@
-// The entry points of the resampling kernels (rotation_resample.h): the AVX2
+// The entry points of the resampling kernels (kernels/resample/resample.h): the AVX2
 // forms where the processor has AVX2 (asked once per process, cpu_has_avx2),
 // the reference otherwise; every form gives exactly the reference's samples.
 //
@@ -12,7 +12,7 @@
 // samples with masks that are on only where the reference reads. Every
 // other step (on the borders, with NaN, the short step at a row's end) gives
 // each lane to the reference's own per-sample formula
-// (rotation_resample_sample.h). The output is visited in tiles (2-D) and
+// (kernels/resample/resample_sample.h). The output is visited in tiles (2-D) and
 // blocks (3-D) so that the input a tile needs stays in the caches; each
 // sample is still computed once, with exactly its own arithmetic.
 #include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
@@ -21,9 +21,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "rotation_fast.h"
-#include "rotation_resample.h"
-#include "rotation_resample_sample.h"
+#include "kernels/avx2/avx2_forms.h"
+#include "kernels/resample/resample.h"
+#include "kernels/resample/resample_sample.h"
 
 #if ZELROT_HAVE_AVX2_FORM
 #include <immintrin.h>
@@ -31,7 +31,7 @@
 // AVX2 without FMA, so that no product and sum can be contracted; a file
 // compiled for a processor that has FMA keeps it (the intrinsics would no
 // longer inline) and fixed_arithmetic.h keeps the compiler from contracting
-// (see rotation_fast.cpp).
+// (see kernels/avx2/avx2_turns.cpp).
 #if defined(__FMA__)
 #define ZELROT_RESAMPLE_AVX2 __attribute__((target("avx2")))
 #else

@@ -18,7 +18,7 @@
 // Every argument is checked before anything is allocated or written; each
 // misuse has its own message and identifier (zelrot_batch:<what>). The
 // output (unless the caller gave one) is allocated here, on the calling
-// thread, before any work starts; the work itself (batch.cpp) never calls
+// thread, before any work starts; the work itself (batch/batch.cpp) never calls
 // the host and has joined all its threads when it returns, so nothing can
 // raise while threads run. Nothing here holds anything that needs a
 // destructor when a message is raised.
@@ -29,9 +29,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "batch.h"
+#include "batch/batch.h"
 #include "mex.h"
-#include "new_output.h"
+#include "mex/new_output.h"
 
 namespace {
 
@@ -255,7 +255,7 @@ void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
     }
   } else {
     // Every sample of it is written below, first by the thread that
-    // computes it; nothing fills it before (new_output.h).
+    // computes it; nothing fills it before (mex/new_output.h).
     out = zelrot::new_output(out_ndims, out_dims, mxSINGLE_CLASS, t);
     if (out == nullptr) {
       refuse("zelrot_batch:memory", "Not enough memory for the output.");

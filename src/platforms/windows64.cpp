@@ -5,10 +5,10 @@
 // come the 64-bit Linux turns, AVX2 or the reference, chosen once per process.
 #include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
 
-#include "rotation_common.h"
-#include "rotation_forms.h"
-#include "rotation_table.h"
-#include "sincos_correctly_rounded.h"
+#include "kernels/turn_common.h"
+#include "platforms/platform_forms.h"
+#include "kernels/angle_table.h"
+#include "kernels/sincos_correctly_rounded.h"
 
 // Only where the correctly rounded pair exists: not in the x87 builds.
 #if ZELROT_HAVE_SINCOS_CORRECTLY_ROUNDED
@@ -20,7 +20,7 @@ void trig_sincos(float angle, float *sine, float *cosine) {
 }
 
 void angle_sincos(float angle, float *sine, float *cosine) {
-  if (!rotation_table::lookup(angle, sine, cosine)) trig_sincos(angle, sine, cosine);
+  if (!angle_table::lookup(angle, sine, cosine)) trig_sincos(angle, sine, cosine);
 }
 
 void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,

@@ -5,7 +5,7 @@
 // knows anything of MATLAB or Octave; the kernels keep no state, allocate
 // nothing and never read or write outside the arrays they are given.
 //
-// The arithmetic is that of the 64-bit builds' raw turns (rotation.cpp),
+// The arithmetic is that of the 64-bit builds' raw turns (kernels/reference_turns.cpp),
 // every product and sum rounded to single on its own:
 //
 //   2-D   the relative coordinates are running sums, dx = -ox at the start
@@ -36,7 +36,7 @@
 //            Along x first, then y, then z, each sum
 //            ((w0*s0 + w1*s1) + w2*s2) + w3*s3.
 //
-// Bands: as the raw turns' bands (rotation_forms.h), rows row_begin to
+// Bands: as the raw turns' bands (platforms/platform_forms.h), rows row_begin to
 // row_end - 1 of the output, a row being one y in 2-D and z * my + y in 3-D;
 // a band past either end is cut to the rows that exist. Input and output
 // must not overlap.
@@ -45,7 +45,7 @@
 
 #include <cstddef>
 
-#include "rotation_common.h"
+#include "kernels/turn_common.h"
 
 namespace resample {
 

@@ -1,6 +1,6 @@
 // The entry points rot2d and rot3d: they run the fastest form of each kernel
 // that this processor runs (asked once per process, see cpu_has_avx2), and
-// every form gives exactly the result of the reference form in rotation.cpp.
+// every form gives exactly the result of the reference form in kernels/reference_turns.cpp.
 //
 // The AVX2 forms take eight output samples of a row per step. They do the
 // reference's arithmetic lane by lane: the same operations in the same
@@ -21,16 +21,16 @@
 // per function.
 #include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
 
-#include "rotation_fast.h"
+#include "kernels/avx2/avx2_forms.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 
-#include "atomic_word.h"
-#include "rotation_common.h"
-#include "rotation_forms.h"
+#include "kernels/atomic_word.h"
+#include "kernels/turn_common.h"
+#include "platforms/platform_forms.h"
 
 #if ZELROT_HAVE_AVX2_FORM
 #include <cpuid.h>

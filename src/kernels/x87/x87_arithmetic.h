@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "rotation_table.h"
+#include "kernels/angle_table.h"
 
 namespace x87 {
 
@@ -61,10 +61,10 @@ inline long double last_index(std::int32_t n) { return static_cast<long double>(
 // The exact-angle table as the 32-bit builds hold it: filled at the start of
 // a call from the two irrational values the caller formed (sqrt(3)/2 and
 // sqrt(2)/2 rounded to single), every negative entry the exact negation, in
-// the rows of rotation_table.
+// the rows of angle_table.
 struct Table {
-  float sine[rotation_table::rows];
-  float cosine[rotation_table::rows];
+  float sine[angle_table::rows];
+  float cosine[angle_table::rows];
 };
 
 inline Table fill_table(float h3, float h2) {

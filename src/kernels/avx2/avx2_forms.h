@@ -1,14 +1,14 @@
 // The individual forms behind rot2d and rot3d, for the tests and the
 // benchmarks that need to run one particular form. The module itself only
-// calls rot2d and rot3d (rotation.h), which run the fastest form this
+// calls rot2d and rot3d (kernels/rotation.h), which run the fastest form this
 // processor has (asked once per process).
-// The forms of the other platforms are in rotation_forms.h.
+// The forms of the other platforms are in platforms/platform_forms.h.
 #ifndef ZELROT_ROTATION_FAST_H
 #define ZELROT_ROTATION_FAST_H
 
 #include <cstddef>
 
-#include "rotation_common.h"
+#include "kernels/turn_common.h"
 
 // The AVX2 forms exist in the 64-bit x86 builds made with GCC or Clang.
 #if defined(__x86_64__) && defined(__GNUC__)

@@ -11,7 +11,7 @@
 // zeros() fills every page on one thread. An array that an Octave function
 // returned to the compiled function comes back as it is. So under Octave an
 // output of at least 64 KiB comes from __zelrot_new_array__, the .oct file
-// in the module folder's private/ folder (octave_new_array.cpp), which
+// in the module folder's private/ folder (mex/octave_new_array.cpp), which
 // hands Octave storage nobody has touched. It is called by name, bound to
 // that file with autoload() once per loading of the module, so that no
 // function of the same name elsewhere on the path can stand in for it; its
@@ -35,7 +35,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "huge_pages.h"
+#include "mex/huge_pages.h"
 #include "mex.h"
 
 #include <cstdio>

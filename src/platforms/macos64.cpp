@@ -7,9 +7,9 @@
 
 #include <cmath>
 
-#include "rotation_common.h"
-#include "rotation_forms.h"
-#include "rotation_table.h"
+#include "kernels/turn_common.h"
+#include "platforms/platform_forms.h"
+#include "kernels/angle_table.h"
 
 namespace macos64 {
 
@@ -20,7 +20,7 @@ void trig_sincos(float angle, float *sine, float *cosine) {
 }
 
 void angle_sincos(float angle, float *sine, float *cosine) {
-  if (!rotation_table::lookup(angle, sine, cosine)) trig_sincos(angle, sine, cosine);
+  if (!angle_table::lookup(angle, sine, cosine)) trig_sincos(angle, sine, cosine);
 }
 
 void rot2d(const float *input_image, float *output_image, std::ptrdiff_t nx, std::ptrdiff_t ny,

@@ -8,7 +8,7 @@
 //
 // These are the forms of the platform the module is built for (64-bit Linux,
 // 64-bit Windows, Intel or Apple Silicon macOS, ARM Linux, 32-bit Linux or
-// 32-bit Windows); rotation_forms.h declares
+// 32-bit Windows); platforms/platform_forms.h declares
 // every platform's form by name, for the tests. The sizes are signed integers
 // as wide as a pointer.
 #ifndef ZELROT_ROTATION_H

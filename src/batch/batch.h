@@ -1,11 +1,11 @@
 // The batch rotation: one image or volume turned to K orientations at once,
 // on threads that wait between calls. Every output is sample
-// for sample the result of the module's raw rot2d / rot3d (rotation.h) with
+// for sample the result of the module's raw rot2d / rot3d (kernels/rotation.h) with
 // that orientation's angles. Nothing here knows anything of MATLAB or Octave:
 // the functions never raise, allocate nothing the caller sees, and return
 // only when every thread that helped has finished its share.
 //
-// Sizes are as in rotation.h (x fastest, then y, then z). The K outputs lie
+// Sizes are as in kernels/rotation.h (x fastest, then y, then z). The K outputs lie
 // back to back in `out`: output j starts at out + j * nx * ny (2-D) or
 // out + j * nx * ny * nz (3-D). `in` and `out` must not overlap, and `out`
 // must hold k * nx * ny (* nz) samples (the caller checks that this product

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "mex.h"
-#include "rotation.h"
+#include "kernels/rotation.h"
 
 namespace {
 

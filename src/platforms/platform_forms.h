@@ -1,10 +1,10 @@
 // Every platform's form of the kernels, each in its own namespace, so that
 // the tests and the benchmarks can run any of them on this machine. The
-// module itself only calls the entry points of rotation.h, which are the
-// forms of the platform it is built for (rotation_entry.cpp).
+// module itself only calls the entry points of kernels/rotation.h, which are the
+// forms of the platform it is built for (platforms/entry.cpp).
 //
 //   linux64    64-bit Linux: every operation in single precision. The
-//              reference arithmetic; its AVX2 forms are in rotation_fast.h.
+//              reference arithmetic; its AVX2 forms are in kernels/avx2/avx2_forms.h.
 //   macos64    64-bit macOS: the 64-bit Linux arithmetic with the sines and
 //              cosines of the double-precision routines.
 //   linux32    32-bit Linux: the x87 arithmetic at register precision.
@@ -24,8 +24,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "rotation_common.h"
-#include "sincos_correctly_rounded.h"
+#include "kernels/turn_common.h"
+#include "kernels/sincos_correctly_rounded.h"
 
 namespace linux64 {
 
@@ -147,7 +147,7 @@ void rot3d(const float *input_image, float *output_image, std::int32_t nx, std::
 }  // namespace windows32
 
 // 64-bit Windows: the 64-bit Linux radian value, its correctly rounded sine
-// and cosine (sincos_correctly_rounded.h), then the 64-bit Linux turns
+// and cosine (kernels/sincos_correctly_rounded.h), then the 64-bit Linux turns
 // (reference or AVX2, chosen once per process). Not in the x87 builds, where
 // the correctly rounded pair does not exist.
 #if ZELROT_HAVE_SINCOS_CORRECTLY_ROUNDED

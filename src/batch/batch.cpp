@@ -32,15 +32,15 @@
 #define _POSIX_C_SOURCE 200809L
 #endif
 
-#include "batch.h"
+#include "batch/batch.h"
 
 #include <cstddef>
 #include <cstdint>
 
-#include "atomic_word.h"
-#include "rotation.h"
-#include "rotation_common.h"
-#include "rotation_forms.h"
+#include "kernels/atomic_word.h"
+#include "kernels/rotation.h"
+#include "kernels/turn_common.h"
+#include "platforms/platform_forms.h"
 
 #if defined(_WIN32)
 #define ZELROT_BATCH_THREADS 0
@@ -378,7 +378,7 @@ std::ptrdiff_t band_edge(const Batch &w, std::ptrdiff_t b) {
 
 // One item: a band of one orientation's output, with that orientation's
 // sines and cosines formed as the module's rot2d and rot3d form them (the
-// platform's trig_sincos and angle_sincos, rotation.h), then the 64-bit
+// platform's trig_sincos and angle_sincos, kernels/rotation.h), then the 64-bit
 // turn that every 64-bit platform's kernels share.
 void run_item(void *batch, std::ptrdiff_t item) {
   const Batch &w = *static_cast<const Batch *>(batch);

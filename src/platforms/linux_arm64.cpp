@@ -2,8 +2,8 @@
 // sincosf) with the reference turns.
 #include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
 
-#include "rotation_common.h"
-#include "rotation_forms.h"
+#include "kernels/turn_common.h"
+#include "platforms/platform_forms.h"
 
 namespace linux_arm64 {
 

@@ -38,10 +38,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "batch.h"
+#include "batch/batch.h"
 #include "mex.h"
-#include "new_output.h"
-#include "rotation.h"
+#include "mex/new_output.h"
+#include "kernels/rotation.h"
 
 namespace {
 
