@@ -135,7 +135,7 @@ function zelrot(varargin)
 %   cosine of an angle outside the exact table come from the platform's
 %   math library.
 %
-%   See also ZELROT_ROTATE, BUILD_ZELROT.
+%   See also ZELROT_ROTATE, ZELROT_BATCH.
 
 % This body runs only when the compiled module is missing: a module
 % (zelrot.mex, zelrot.mexa64, ...) in the same folder takes precedence over
