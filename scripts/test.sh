@@ -120,20 +120,29 @@ while ((${#pid_tree[@]} > 0)); do
   fi
 done
 
+# step NAME COMMAND...: runs one short check after the trees, its output
+# into its log.
+step() {
+  local name=$1
+  shift
+  if "$@" >"$logs/$name.log" 2>&1; then
+    passed=$((passed + 1))
+    echo "test: $name: passed"
+  else
+    failed+=("$name")
+    echo "test: $name: FAILED: $*; its log, $logs/$name.log:"
+    sed 's/^/  | /' "$logs/$name.log"
+  fi
+}
+
 # The download for MATLAB from the modules just tested: written twice, the
 # same bytes, each module the tested one.
 if ((${#failed[@]} == 0)); then
-  if tests/release/check-release.sh >"$logs/release.log" 2>&1; then
-    passed=$((passed + 1))
-    echo "test: release: passed"
-  else
-    failed+=(release)
-    echo "test: release: FAILED; its log, $logs/release.log:"
-    sed 's/^/  | /' "$logs/release.log"
-  fi
+  step release tests/release/check-release.sh
 else
   echo "test: release: not checked (its modules' trees did not all pass)"
 fi
+step links scripts/check-links.sh  # every relative link of README.md and docs/*.md resolves
 
 took=$(seconds "$begin" "$EPOCHREALTIME")
 echo "test: $passed passed, ${#failed[@]} failed"
