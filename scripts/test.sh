@@ -38,8 +38,11 @@ plain_tree() {
   ctest --test-dir build/tests/octave --output-on-failure -j "$ZELROT_TEST_JOBS" \
     >build/octave-tests.log 2>&1 &
   local octave=$! status=0 octave_status=0
-  { cmake --build build -j "$ZELROT_JOBS" &&
-      ctest --test-dir build --output-on-failure -LE octave -j "$ZELROT_TEST_JOBS"; } || status=$?
+  # The rest of the tree has time to spare: it leaves the cores to the
+  # Octave tests first.
+  { nice -n 10 cmake --build build -j "$ZELROT_JOBS" &&
+      nice -n 10 ctest --test-dir build --output-on-failure -LE octave -j "$ZELROT_TEST_JOBS"; } ||
+    status=$?
   wait "$octave" || octave_status=$?
   cat build/octave-tests.log
   ((status == 0 && octave_status == 0))
@@ -60,10 +63,12 @@ fuzz_tree() {
 }
 
 # start NAME BUILD_TWELFTHS TEST_TWELFTHS NICENESS COMMAND...: starts one
-# tree in the background, its output into its log. The trees whose one long
-# chain of work sets the time of the whole (the Octave tests, the tests under
-# qemu, the sanitizer build of the kernels) run at niceness 0; the others,
-# which have time to spare, leave them the cores first.
+# tree in the background, its output into its log, with at least two tests
+# at once. The two long chains of work that set the time of the whole (the
+# Octave tests, each a series of builds on one core, and the ARM tree's build
+# and its tests under qemu) run at niceness 0; the sanitizer tree, with some
+# time to spare, at 5; the others, with more, at 10: they take the cores the
+# chains leave.
 declare -A pid_tree started command
 start() {
   local name=$1 build=$2 tests=$3 niceness=$4
@@ -74,6 +79,7 @@ start() {
     export ZELROT_JOBS ZELROT_TEST_JOBS
     ZELROT_JOBS=$(share "$build")
     ZELROT_TEST_JOBS=$(share "$tests")
+    ((ZELROT_TEST_JOBS >= 2)) || ZELROT_TEST_JOBS=2
     echo "test: $name: $* with ZELROT_JOBS=$ZELROT_JOBS ZELROT_TEST_JOBS=$ZELROT_TEST_JOBS"
     status=0
     renice -n "$niceness" -p "$BASHPID" >/dev/null
@@ -86,16 +92,16 @@ start() {
 }
 
 begin=$EPOCHREALTIME
-# The longest first: the Octave tests of the plain tree, the tests under qemu.
+# The longest first.
 start linux-x86_64 3 6 0 plain_tree
 start linux-aarch64 3 5 0 scripts/test-linux-aarch64.sh
-start linux-x86_64-asan 4 3 0 sanitizer_tree
-start fuzz 2 3 5 fuzz_tree
-start windows-x86_64 2 3 5 scripts/test-windows-x86_64.sh
-start windows-i386 2 2 5 scripts/test-windows-i386.sh
-start linux-i386 2 2 5 scripts/test-linux-i386.sh
-start macos-x86_64 1 1 5 scripts/test-macos-x86_64.sh
-start macos-arm64 1 1 5 scripts/test-macos-arm64.sh
+start linux-x86_64-asan 4 3 5 sanitizer_tree
+start fuzz 2 3 10 fuzz_tree
+start windows-x86_64 2 3 10 scripts/test-windows-x86_64.sh
+start windows-i386 2 2 10 scripts/test-windows-i386.sh
+start linux-i386 2 2 10 scripts/test-linux-i386.sh
+start macos-x86_64 1 1 10 scripts/test-macos-x86_64.sh
+start macos-arm64 1 1 10 scripts/test-macos-arm64.sh
 
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f", b - a }'; }
 failed=()
