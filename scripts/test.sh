@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Runs every test: installs what is missing, then builds and tests every tree
-# at once, each in its own folder with its own log in build-logs/<tree>.log:
-#   build           the plain build, with the Octave tests and the Octave package
-#   build-asan      the AddressSanitizer + UndefinedBehaviorSanitizer build
-#   build-fuzz      the libFuzzer targets, a short bounded run each from their
-#                   seeds (clang; scripts/fuzz.sh)
-#   and the other platforms' modules, each in its own tree
-#   (scripts/test-<platform>.sh).
+# Runs every test: installs what is missing, then builds and tests these
+# trees at once, each with its log in build-logs/<name>.log:
+#   linux-x86_64        build/: the plain build and its tests, the Octave
+#                       tests and the Octave package among them
+#   linux-x86_64-asan   build-asan/: the AddressSanitizer +
+#                       UndefinedBehaviorSanitizer build and its tests
+#   fuzz                build-fuzz/: each libFuzzer target, a short bounded
+#                       run from its seeds (clang; scripts/fuzz.sh)
+#   <platform>          build-<platform>/: each other platform's modules and
+#                       tests (scripts/test-<platform>.sh)
 # The cores are shared out among the trees (ZELROT_JOBS compile jobs and
 # ZELROT_TEST_JOBS tests at once in each). One line per tree as it passes,
 # with its time; the whole log of a tree that fails. Then the download for
 # MATLAB from the modules just tested, written twice, the same bytes, each
-# module the tested one. Exits non-zero if any tree fails, naming each.
+# module the tested one, and the docs' links. Exits non-zero if anything
+# fails, naming each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
