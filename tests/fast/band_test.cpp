@@ -61,20 +61,30 @@ struct Form {
   Band2dFn band2d;
   Rot3dFn whole3d;
   Band3dFn band3d;
-  bool needs_avx2;
 };
 
-const Form forms[] = {
-    {"reference", turn2d<linux64::rot2d_turn_reference>,
-     band2d<linux64::rot2d_turn_band_reference>, turn3d<linux64::rot3d_turn_reference>,
-     band3d<linux64::rot3d_turn_band_reference>, false},
+// The reference turns, and 64-bit macOS on the turns that linux64 chooses;
+// the AVX2 turns and linux64's, which choose them, only where the tree has
+// them and this processor runs them (elsewhere linux64's are the reference
+// turns).
+std::vector<Form> forms() {
+  std::vector<Form> rows = {
+      {"reference", turn2d<linux64::rot2d_turn_reference>,
+       band2d<linux64::rot2d_turn_band_reference>, turn3d<linux64::rot3d_turn_reference>,
+       band3d<linux64::rot3d_turn_band_reference>},
+  };
 #if ZELROT_HAVE_AVX2_FORM
-    {"avx2", turn2d<linux64::rot2d_turn_avx2>, band2d<linux64::rot2d_turn_band_avx2>,
-     turn3d<linux64::rot3d_turn_avx2>, band3d<linux64::rot3d_turn_band_avx2>, true},
+  if (cpu_has_avx2()) {
+    rows.push_back({"avx2", turn2d<linux64::rot2d_turn_avx2>, band2d<linux64::rot2d_turn_band_avx2>,
+                    turn3d<linux64::rot3d_turn_avx2>, band3d<linux64::rot3d_turn_band_avx2>});
+    rows.push_back(
+        {"linux64", linux64::rot2d, linux64::rot2d_band, linux64::rot3d, linux64::rot3d_band});
+  }
 #endif
-    {"linux64", linux64::rot2d, linux64::rot2d_band, linux64::rot3d, linux64::rot3d_band, false},
-    {"macos64", macos64::rot2d, macos64::rot2d_band, macos64::rot3d, macos64::rot3d_band, false},
-};
+  rows.push_back(
+      {"macos64", macos64::rot2d, macos64::rot2d_band, macos64::rot3d, macos64::rot3d_band});
+  return rows;
+}
 
 const float untouched = -1234.5678f;
 
@@ -145,12 +155,7 @@ void check_splits(const std::vector<float> &whole, std::ptrdiff_t nx, std::ptrdi
   }
 }
 
-class Bands : public ::testing::TestWithParam<Form> {
- protected:
-  void SetUp() override {
-    if (GetParam().needs_avx2 && !cpu_has_avx2()) GTEST_SKIP() << "this processor lacks AVX2";
-  }
-};
+class Bands : public ::testing::TestWithParam<Form> {};
 
 TEST_P(Bands, Rot2dBandsGiveTheWholeCallsSamples) {
   const Form &form = GetParam();
@@ -215,7 +220,7 @@ TEST_P(Bands, Rot3dBandsGiveTheWholeCallsSamples) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, Bands, ::testing::ValuesIn(forms),
+INSTANTIATE_TEST_SUITE_P(Forms, Bands, ::testing::ValuesIn(forms()),
                          [](const ::testing::TestParamInfo<Form> &info) {
                            return std::string(info.param.name);
                          });
