@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,9 @@ struct Row {
   bool entry;  // rot2d / rot3d of rotation.h, else the reference form
   std::ptrdiff_t n;
   int axis;  // 0 x, 1 y, 2 z
+  friend void PrintTo(const Row &r, std::ostream *os) {
+    *os << r.form << ", " << r.n << " samples along " << "xyz"[r.axis];
+  }
 };
 
 std::string row_name(const ::testing::TestParamInfo<Row> &info) {
