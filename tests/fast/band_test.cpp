@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "rotation_fast.h"
-#include "rotation_forms.h"
+#include "kernels/avx2/avx2_forms.h"
+#include "platforms/platform_forms.h"
 
 namespace {
 
@@ -69,14 +69,14 @@ struct Form {
 // turns).
 std::vector<Form> forms() {
   std::vector<Form> rows = {
-      {"reference", turn2d<linux64::rot2d_turn_reference>,
-       band2d<linux64::rot2d_turn_band_reference>, turn3d<linux64::rot3d_turn_reference>,
-       band3d<linux64::rot3d_turn_band_reference>},
+      {"reference", turn2d<float_form::rot2d_turn_reference>,
+       band2d<float_form::rot2d_turn_band_reference>, turn3d<float_form::rot3d_turn_reference>,
+       band3d<float_form::rot3d_turn_band_reference>},
   };
 #if ZELROT_HAVE_AVX2_FORM
   if (cpu_has_avx2()) {
-    rows.push_back({"avx2", turn2d<linux64::rot2d_turn_avx2>, band2d<linux64::rot2d_turn_band_avx2>,
-                    turn3d<linux64::rot3d_turn_avx2>, band3d<linux64::rot3d_turn_band_avx2>});
+    rows.push_back({"avx2", turn2d<float_form::rot2d_turn_avx2>, band2d<float_form::rot2d_turn_band_avx2>,
+                    turn3d<float_form::rot3d_turn_avx2>, band3d<float_form::rot3d_turn_band_avx2>});
     rows.push_back(
         {"linux64", linux64::rot2d, linux64::rot2d_band, linux64::rot3d, linux64::rot3d_band});
   }

@@ -22,8 +22,8 @@
 #endif
 
 #include "awkward_cases.h"
-#include "rotation_fast.h"
-#include "rotation_forms.h"
+#include "kernels/avx2/avx2_forms.h"
+#include "platforms/platform_forms.h"
 
 namespace {
 

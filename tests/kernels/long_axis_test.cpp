@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "rotation.h"
-#include "rotation_fast.h"
-#include "rotation_forms.h"
+#include "kernels/avx2/avx2_forms.h"
+#include "kernels/rotation.h"
+#include "platforms/platform_forms.h"
 #include "support.h"
 
 namespace {

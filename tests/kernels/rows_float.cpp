@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "kernel_rows.h"
+#include "kernels/avx2/avx2_forms.h"
+#include "kernels/rotation.h"
 #include "oracle.h"
-#include "rotation.h"
-#include "rotation_fast.h"
-#include "rotation_forms.h"
+#include "platforms/platform_forms.h"
 
 static_assert(FLT_EVAL_METHOD == 0, "the single-precision rows need float arithmetic in float");
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "kernel_rows.h"
+#include "kernels/rotation.h"
 #include "oracle_windows32.h"
-#include "rotation.h"
-#include "rotation_forms.h"
+#include "platforms/platform_forms.h"
 #include "x87_control.h"
 
 namespace kernel_rows {
