@@ -1,6 +1,6 @@
-// Bands of rows against the whole call, for every 64-bit form: each band
-// writes exactly the whole call's samples in its rows, bit for bit, and
-// nothing outside them. The splits cut through the AVX2 forms' tiles (64 and
+// Bands of rows against the whole call, for every 64-bit form and the entry
+// points: each band writes exactly the whole call's samples in its rows, bit
+// for bit, and nothing outside them. The splits cut through the AVX2 forms' tiles (64 and
 // 256 rows in 2-D; 16 rows by 16 slices, and 256 rows by 8 slices with the
 // lanes along y, in 3-D) and through slices, on sizes that divide into
 // nothing evenly.
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kernels/avx2/avx2_forms.h"
+#include "kernels/rotation.h"
 #include "platforms/platform_forms.h"
 
 namespace {
@@ -63,10 +64,10 @@ struct Form {
   Band3dFn band3d;
 };
 
-// The reference turns, and 64-bit macOS on the turns that linux64 chooses;
-// the AVX2 turns and linux64's, which choose them, only where the tree has
-// them and this processor runs them (elsewhere linux64's are the reference
-// turns).
+// The reference turns, and every 64-bit platform's form and the entry
+// points on the turns that linux64 chooses; the AVX2 turns and linux64's,
+// which choose them, only where the tree has them and this processor runs
+// them (elsewhere linux64's are the reference turns).
 std::vector<Form> forms() {
   std::vector<Form> rows = {
       {"reference", turn2d<float_form::rot2d_turn_reference>,
@@ -83,6 +84,17 @@ std::vector<Form> forms() {
 #endif
   rows.push_back(
       {"macos64", macos64::rot2d, macos64::rot2d_band, macos64::rot3d, macos64::rot3d_band});
+#if ZELROT_HAVE_SINCOS_CORRECTLY_ROUNDED
+  rows.push_back({"windows64", windows64::rot2d, windows64::rot2d_band, windows64::rot3d,
+                  windows64::rot3d_band});
+#endif
+  rows.push_back({"macos_arm64", macos_arm64::rot2d, macos_arm64::rot2d_band, macos_arm64::rot3d,
+                  macos_arm64::rot3d_band});
+  rows.push_back({"linux_arm64", linux_arm64::rot2d, linux_arm64::rot2d_band, linux_arm64::rot3d,
+                  linux_arm64::rot3d_band});
+  // The entry points of kernels/rotation.h, whose bands the batch threads
+  // turn.
+  rows.push_back({"entry", ::rot2d, ::rot2d_band, ::rot3d, ::rot3d_band});
   return rows;
 }
 
