@@ -73,7 +73,12 @@ struct Lanes {
   __m256 last[3], last_inner[3];  // n - 1 and n - 2 per axis
   __m256i top[3];                  // n - 1 as integers
   __m256i nx, nxy;
+  __m256i four_before_end;  // nx - 4: the last start of four samples along x
+  __m256i corner[2];        // index step from a cubic cell's sample i to its first,
+                            // in 2-D and in 3-D
   __m256 fill;
+  std::ptrdiff_t nx_samples, nxy_samples;
+  bool rows_of_four;  // nx >= 4
 };
 
 ZELROT_RESAMPLE_AVX2 Lanes lanes_of(const Input &in) {
@@ -86,6 +91,12 @@ ZELROT_RESAMPLE_AVX2 Lanes lanes_of(const Input &in) {
   }
   c.nx = _mm256_set1_epi32(static_cast<int>(in.nx));
   c.nxy = _mm256_set1_epi32(static_cast<int>(in.nx * in.ny));
+  c.four_before_end = _mm256_set1_epi32(static_cast<int>(in.nx - 4));
+  c.corner[0] = _mm256_set1_epi32(static_cast<int>(1 + in.nx));
+  c.corner[1] = _mm256_set1_epi32(static_cast<int>(1 + in.nx + in.nx * in.ny));
+  c.nx_samples = in.nx;
+  c.nxy_samples = in.nx * in.ny;
+  c.rows_of_four = in.nx >= 4;
   float f = 0.0f;
   if (in.floats) std::memcpy(&f, in.fill, sizeof f);
   c.fill = _mm256_set1_ps(f);
@@ -251,15 +262,282 @@ ZELROT_RESAMPLE_AVX2 void lanes_by_reference(const Input &in, bool volume, __m25
   }
 }
 
+// Lanes 0 to count - 1 of v to `to` (the others write nothing).
+ZELROT_RESAMPLE_AVX2 ZELROT_INLINE void store_count(float *to, __m256 v, int count) {
+  if (count == 8) {
+    _mm256_storeu_ps(to, v);
+    return;
+  }
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  _mm256_maskstore_ps(to, _mm256_cmpgt_epi32(_mm256_set1_epi32(count), lanes), v);
+}
+
+// The samples of `mask`'s lanes at k; a lane off the mask reads nothing and
+// gives +0.
+ZELROT_RESAMPLE_AVX2 ZELROT_INLINE __m256 gather(const float *base, __m256i k, __m256i mask) {
+  return _mm256_mask_i32gather_ps(_mm256_setzero_ps(), base, k, _mm256_castsi256_ps(mask), 4);
+}
+
+// v held to [lo, hi], lane by lane.
+ZELROT_RESAMPLE_AVX2 ZELROT_INLINE __m256i held8(__m256i v, __m256i lo, __m256i hi) {
+  return _mm256_min_epi32(_mm256_max_epi32(v, lo), hi);
+}
+
+// The bilinear and trilinear cells of the reference (bilinear_cell,
+// trilinear_cell) from their corners, in its grouping: x first, the base
+// line in the difference form, in 3-D the other lines and the planes
+// weighted.
+ZELROT_RESAMPLE_AVX2 ZELROT_INLINE __m256 trilinear8(__m256 c000, __m256 c100, __m256 c010,
+                                                     __m256 c110, __m256 c001, __m256 c101,
+                                                     __m256 c011, __m256 c111, __m256 fx,
+                                                     __m256 fy, __m256 fz) {
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256 gx = _mm256_sub_ps(one, fx);
+  const __m256 gy = _mm256_sub_ps(one, fy);
+  const __m256 gz = _mm256_sub_ps(one, fz);
+  const __m256 l00 = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(c100, c000), fx), c000);
+  const __m256 l10 = _mm256_add_ps(_mm256_mul_ps(c010, gx), _mm256_mul_ps(c110, fx));
+  const __m256 l01 = _mm256_add_ps(_mm256_mul_ps(c001, gx), _mm256_mul_ps(c101, fx));
+  const __m256 l11 = _mm256_add_ps(_mm256_mul_ps(c011, gx), _mm256_mul_ps(c111, fx));
+  const __m256 p0 = _mm256_add_ps(_mm256_mul_ps(l00, gy), _mm256_mul_ps(l10, fy));
+  const __m256 p1 = _mm256_add_ps(_mm256_mul_ps(l01, gy), _mm256_mul_ps(l11, fy));
+  return _mm256_add_ps(_mm256_mul_ps(p0, gz), _mm256_mul_ps(p1, fz));
+}
+
+// Linear where every lane's cell is whole: pairs along x at index[j] and on
+// the next row (and slice).
+template <bool volume>
+ZELROT_RESAMPLE_AVX2 ZELROT_INLINE __m256 linear_whole(const float *samples, const Lanes &c,
+                                                       const std::int32_t index[8], __m256 fx,
+                                                       __m256 fy, __m256 fz) {
+  __m256 c000, c100, c010, c110;
+  load_pairs(samples, index, &c000, &c100);
+  load_pairs(samples + c.nx_samples, index, &c010, &c110);
+  if (!volume) {
+    const __m256 r0 = _mm256_add_ps(c000, _mm256_mul_ps(fx, _mm256_sub_ps(c100, c000)));
+    const __m256 r1 = _mm256_add_ps(c010, _mm256_mul_ps(fx, _mm256_sub_ps(c110, c010)));
+    return _mm256_add_ps(r0, _mm256_mul_ps(fy, _mm256_sub_ps(r1, r0)));
+  }
+  __m256 c001, c101, c011, c111;
+  load_pairs(samples + c.nxy_samples, index, &c001, &c101);
+  load_pairs(samples + (c.nxy_samples + c.nx_samples), index, &c011, &c111);
+  return trilinear8(c000, c100, c010, c110, c001, c101, c011, c111, fx, fy, fz);
+}
+
+// The integer parts and fractions of the lanes' positions (each lane's
+// position in [0, n - 1] on every axis, so the conversions fit), and its
+// first sample's index.
+struct Cells {
+  __m256i ix, iy, iz, k;
+  __m256 fx, fy, fz;
+};
+
+template <bool volume>
+ZELROT_RESAMPLE_AVX2 ZELROT_INLINE Cells cells_of(const Lanes &c, __m256 sx, __m256 sy,
+                                                  __m256 sz) {
+  Cells q;
+  q.ix = _mm256_cvttps_epi32(sx);
+  q.iy = _mm256_cvttps_epi32(sy);
+  q.fx = _mm256_sub_ps(sx, _mm256_cvtepi32_ps(q.ix));
+  q.fy = _mm256_sub_ps(sy, _mm256_cvtepi32_ps(q.iy));
+  q.k = _mm256_add_epi32(q.ix, _mm256_mullo_epi32(c.nx, q.iy));
+  q.iz = _mm256_setzero_si256();
+  q.fz = _mm256_setzero_ps();
+  if (volume) {
+    q.iz = _mm256_cvttps_epi32(sz);
+    q.fz = _mm256_sub_ps(sz, _mm256_cvtepi32_ps(q.iz));
+    q.k = _mm256_add_epi32(q.k, _mm256_mullo_epi32(c.nxy, q.iz));
+  }
+  return q;
+}
+
+// Linear on a step that has lanes outside (`read` the others, none NaN).
+// The lanes outside take the position 0 and are not read, as the reference
+// reads none of their samples; a lane on a last index reads only the
+// neighbours that exist, the others being +0 as in the reference.
+template <bool volume>
+ZELROT_RESAMPLE_AVX2 ZELROT_INLINE __m256 linear_border(const float *samples, const Lanes &c,
+                                                        __m256 read, __m256 vx, __m256 vy,
+                                                        __m256 vz) {
+  const Cells q = cells_of<volume>(c, _mm256_and_ps(vx, read), _mm256_and_ps(vy, read),
+                                   _mm256_and_ps(vz, read));
+  const __m256i r = _mm256_castps_si256(read);
+  const __m256i hx = _mm256_andnot_si256(_mm256_cmpeq_epi32(q.ix, c.top[0]), r);
+  const __m256i hy = _mm256_andnot_si256(_mm256_cmpeq_epi32(q.iy, c.top[1]), r);
+  const __m256i hz =
+      volume ? _mm256_andnot_si256(_mm256_cmpeq_epi32(q.iz, c.top[2]), r) : r;
+  const __m256i hxy = _mm256_and_si256(hx, hy);
+  const int read_lanes = _mm256_movemask_ps(read);
+  if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(hxy, hz))) == read_lanes) {
+    // Every lane read has its whole cell: the others borrow the first read
+    // lane's, so that every load is one the reference makes.
+    const __m256i donor =
+        _mm256_permutevar8x32_epi32(q.k, _mm256_set1_epi32(__builtin_ctz(read_lanes)));
+    alignas(32) std::int32_t index[8];
+    lane_indices(_mm256_blendv_epi8(donor, q.k, r), index);
+    return linear_whole<volume>(samples, c, index, q.fx, q.fy, q.fz);
+  }
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i k01 = _mm256_add_epi32(q.k, c.nx);
+  const __m256 c000 = gather(samples, q.k, r);
+  const __m256 c100 = gather(samples, _mm256_add_epi32(q.k, one), hx);
+  const __m256 c010 = gather(samples, k01, hy);
+  const __m256 c110 = gather(samples, _mm256_add_epi32(k01, one), hxy);
+  if (!volume) {
+    // A missing neighbour leaves its line or row out, as in bilinear_cell.
+    const __m256 r0 = _mm256_blendv_ps(
+        c000, _mm256_add_ps(c000, _mm256_mul_ps(q.fx, _mm256_sub_ps(c100, c000))),
+        _mm256_castsi256_ps(hx));
+    const __m256 line1 = _mm256_blendv_ps(
+        c010, _mm256_add_ps(c010, _mm256_mul_ps(q.fx, _mm256_sub_ps(c110, c010))),
+        _mm256_castsi256_ps(hx));
+    const __m256 r1 = _mm256_and_ps(line1, _mm256_castsi256_ps(hy));
+    return _mm256_add_ps(r0, _mm256_mul_ps(q.fy, _mm256_sub_ps(r1, r0)));
+  }
+  const __m256i k001 = _mm256_add_epi32(q.k, c.nxy);
+  const __m256i k011 = _mm256_add_epi32(k001, c.nx);
+  const __m256 c001 = gather(samples, k001, hz);
+  const __m256 c101 = gather(samples, _mm256_add_epi32(k001, one), _mm256_and_si256(hz, hx));
+  const __m256 c011 = gather(samples, k011, _mm256_and_si256(hz, hy));
+  const __m256 c111 = gather(samples, _mm256_add_epi32(k011, one), _mm256_and_si256(hz, hxy));
+  return trilinear8(c000, c100, c010, c110, c001, c101, c011, c111, q.fx, q.fy, q.fz);
+}
+
+// Keys' sums of a step, x first, then y, then z: `row(pz, py, s)` gives the
+// four samples s[0..3] along x of every lane on its row py of slice pz.
+// Each sum ((w0*s0 + w1*s1) + w2*s2) + w3*s3 is formed term after term as
+// it comes (the same operations in the same order), so that few vectors
+// are live at once.
+template <bool volume, typename Row>
+ZELROT_RESAMPLE_AVX2 ZELROT_INLINE __m256 keys_block(const __m256 wx[4], const __m256 wy[4],
+                                                     const __m256 wz[4], Row row) {
+  __m256 sum_z = _mm256_setzero_ps();
+#pragma GCC unroll 4
+  for (int pz = 0; pz < (volume ? 4 : 1); ++pz) {
+    __m256 sum_y = _mm256_setzero_ps();
+#pragma GCC unroll 4
+    for (int py = 0; py < 4; ++py) {
+      __m256 s[4];
+      row(pz, py, s);
+      const __m256 line = keys_sum8(wx, s[0], s[1], s[2], s[3]);
+      sum_y = py == 0 ? _mm256_mul_ps(wy[0], line)
+                      : _mm256_add_ps(sum_y, _mm256_mul_ps(wy[py], line));
+    }
+    if (!volume) {
+      sum_z = sum_y;
+    } else {
+      sum_z = pz == 0 ? _mm256_mul_ps(wz[0], sum_y)
+                      : _mm256_add_ps(sum_z, _mm256_mul_ps(wz[pz], sum_y));
+    }
+  }
+  return sum_z;
+}
+
+// The in-lane transpose of load_fours: q[j] holds four values of lanes j
+// and j + 4, s[a] value a of every lane (its own inverse).
+ZELROT_RESAMPLE_AVX2 ZELROT_INLINE void transpose_fours(const __m256 q[4], __m256 s[4]) {
+  const __m256 t0 = _mm256_unpacklo_ps(q[0], q[1]);
+  const __m256 t1 = _mm256_unpacklo_ps(q[2], q[3]);
+  const __m256 t2 = _mm256_unpackhi_ps(q[0], q[1]);
+  const __m256 t3 = _mm256_unpackhi_ps(q[2], q[3]);
+  s[0] = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+  s[1] = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+  s[2] = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+  s[3] = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+
+// Four samples at p and at q, as one vector (p's in the low half).
+ZELROT_RESAMPLE_AVX2 ZELROT_INLINE __m256 two_fours(const float *p, const float *q) {
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p)), _mm_loadu_ps(q), 1);
+}
+
+// Cubic where every lane's 4 x 4 (x 4) samples lie inside, around the
+// first of them at index[j].
+template <bool volume>
+ZELROT_RESAMPLE_AVX2 ZELROT_INLINE __m256 cubic_whole(const float *samples, const Lanes &c,
+                                                      const std::int32_t index[8],
+                                                      const __m256 wx[4], const __m256 wy[4],
+                                                      const __m256 wz[4]) {
+  const float *p[8];
+  for (int j = 0; j < 8; ++j) p[j] = samples + index[j];
+  const std::ptrdiff_t nx = c.nx_samples, nxy = c.nxy_samples;
+  return keys_block<volume>(wx, wy, wz, [&](int pz, int py, __m256 s[4]) ZELROT_RESAMPLE_AVX2 {
+    const std::ptrdiff_t off = pz * nxy + py * nx;
+    __m256 q[4];
+    for (int j = 0; j < 4; ++j) q[j] = two_fours(p[j] + off, p[j + 4] + off);
+    transpose_fours(q, s);
+  });
+}
+
+// Cubic on a step that has lanes outside (`read` the others, none NaN;
+// rows of at least 4 samples). Every index is held to its axis as the
+// reference holds it: each lane loads its four samples along x from a
+// start held to [0, nx - 4], and where that start is not i - 1 (within a
+// sample of either end of its row) puts the held samples in their places
+// by a permutation of the four, the same for all its rows. The lanes
+// outside take the position 0, whose samples exist.
+template <bool volume>
+ZELROT_RESAMPLE_AVX2 ZELROT_INLINE __m256 cubic_border(const float *samples, const Lanes &c,
+                                                       __m256 read, __m256 vx, __m256 vy,
+                                                       __m256 vz) {
+  const Cells q = cells_of<volume>(c, _mm256_and_ps(vx, read), _mm256_and_ps(vy, read),
+                                   _mm256_and_ps(vz, read));
+  __m256 wx[4], wy[4], wz[4];
+  keys8(q.fx, wx);
+  keys8(q.fy, wy);
+  if (volume) keys8(q.fz, wz);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i before_x = _mm256_sub_epi32(q.ix, one);
+  const __m256i start = held8(before_x, zero, c.four_before_end);
+  alignas(32) std::int32_t offsets[volume ? 16 : 4][8];
+  const __m256i before_y = _mm256_sub_epi32(q.iy, one);
+  const __m256i before_z = _mm256_sub_epi32(q.iz, one);
+  for (int pz = 0; pz < (volume ? 4 : 1); ++pz) {
+    const __m256i slice =
+        volume ? _mm256_mullo_epi32(
+                     c.nxy, held8(_mm256_add_epi32(before_z, _mm256_set1_epi32(pz)), zero, c.top[2]))
+               : zero;
+    for (int py = 0; py < 4; ++py) {
+      const __m256i row = _mm256_mullo_epi32(
+          c.nx, held8(_mm256_add_epi32(before_y, _mm256_set1_epi32(py)), zero, c.top[1]));
+      _mm256_store_si256(reinterpret_cast<__m256i *>(offsets[4 * pz + py]),
+                         _mm256_add_epi32(_mm256_add_epi32(start, row), slice));
+    }
+  }
+  const auto row_at = [&](int pz, int py, int j) { return samples + offsets[4 * pz + py][j]; };
+  if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(start, before_x))) == 0xff) {
+    return keys_block<volume>(wx, wy, wz, [&](int pz, int py, __m256 s[4]) ZELROT_RESAMPLE_AVX2 {
+      __m256 f[4];
+      for (int j = 0; j < 4; ++j) f[j] = two_fours(row_at(pz, py, j), row_at(pz, py, j + 4));
+      transpose_fours(f, s);
+    });
+  }
+  // Sample a of a lane is the loaded one held(i - 1 + a) - start.
+  __m256 place[4], order[4];
+  for (int a = 0; a < 4; ++a) {
+    place[a] = _mm256_castsi256_ps(_mm256_sub_epi32(
+        held8(_mm256_add_epi32(before_x, _mm256_set1_epi32(a)), zero, c.top[0]), start));
+  }
+  transpose_fours(place, order);
+  return keys_block<volume>(wx, wy, wz, [&](int pz, int py, __m256 s[4]) ZELROT_RESAMPLE_AVX2 {
+    __m256 f[4];
+    for (int j = 0; j < 4; ++j) {
+      f[j] = _mm256_permutevar_ps(two_fours(row_at(pz, py, j), row_at(pz, py, j + 4)),
+                                  _mm256_castps_si256(order[j]));
+    }
+    transpose_fours(f, s);
+  });
+}
+
 // Eight output samples whose source positions are (vx, vy[, vz]); `count`
-// of them are output samples (8 but at the end of a row).
+// of them are output samples (8 but at the end of a row). The lanes past
+// `count` hold the positions of the samples that would follow on the row;
+// they are computed like the others (reading only what the reference could
+// read) and not stored.
 template <bool volume, Method method>
 ZELROT_RESAMPLE_AVX2 ZELROT_INLINE void step(const Input &in, const Lanes &c, __m256 vx,
                                              __m256 vy, __m256 vz, void *out, int count) {
-  if (count < 8) {
-    lanes_by_reference(in, volume, vx, vy, vz, out, count);
-    return;
-  }
   if (method == Method::nearest) {
     __m256i ok = _mm256_set1_epi32(-1);
     const __m256i ix = nearest_axis(vx, c.last[0], c.top[0], &ok);
@@ -270,9 +548,10 @@ ZELROT_RESAMPLE_AVX2 ZELROT_INLINE void step(const Input &in, const Lanes &c, __
       k = _mm256_add_epi32(k, _mm256_mullo_epi32(c.nxy, iz));
     }
     if (in.floats) {
-      _mm256_storeu_ps(static_cast<float *>(out),
-                       _mm256_mask_i32gather_ps(c.fill, static_cast<const float *>(in.data), k,
-                                                _mm256_castsi256_ps(ok), 4));
+      store_count(static_cast<float *>(out),
+                  _mm256_mask_i32gather_ps(c.fill, static_cast<const float *>(in.data), k,
+                                           _mm256_castsi256_ps(ok), 4),
+                  count);
       return;
     }
     alignas(32) std::int32_t index[8], inside[8];
@@ -280,7 +559,7 @@ ZELROT_RESAMPLE_AVX2 ZELROT_INLINE void step(const Input &in, const Lanes &c, __
     _mm256_store_si256(reinterpret_cast<__m256i *>(inside), ok);
     const char *src = static_cast<const char *>(in.data);
     char *dst = static_cast<char *>(out);
-    for (int j = 0; j < 8; ++j) {
+    for (int j = 0; j < count; ++j) {
       copy_sample(dst + j * in.width,
                   inside[j] != 0 ? src + static_cast<std::ptrdiff_t>(index[j]) * in.width
                                  : in.fill,
@@ -290,92 +569,49 @@ ZELROT_RESAMPLE_AVX2 ZELROT_INLINE void step(const Input &in, const Lanes &c, __
   }
   const float *samples = static_cast<const float *>(in.data);
   float *dst = static_cast<float *>(out);
-  // Wholly outside: every lane has a coordinate out of range (and is not NaN
-  // there), as the reference finds.
+  // Lanes outside: a coordinate out of range (and not NaN there), as the
+  // reference finds.
   __m256 out_of_range = _mm256_or_ps(beyond(vx, c.last[0]), beyond(vy, c.last[1]));
   if (volume) out_of_range = _mm256_or_ps(out_of_range, beyond(vz, c.last[2]));
-  if (_mm256_movemask_ps(out_of_range) == 0xff) {
-    _mm256_storeu_ps(dst, c.fill);
+  const int outside = _mm256_movemask_ps(out_of_range);
+  if (outside == 0xff) {
+    store_count(dst, c.fill, count);
     return;
   }
   const __m256 lo = method == Method::linear ? _mm256_setzero_ps() : _mm256_set1_ps(1.0f);
   const __m256 *hi = method == Method::linear ? c.last : c.last_inner;
   __m256 whole = _mm256_and_ps(within(vx, lo, hi[0]), within(vy, lo, hi[1]));
   if (volume) whole = _mm256_and_ps(whole, within(vz, lo, hi[2]));
-  if (_mm256_movemask_ps(whole) != 0xff) {
-    lanes_by_reference(in, volume, vx, vy, vz, out, 8);
-    return;
-  }
-  const __m256i ix = _mm256_cvttps_epi32(vx);
-  const __m256i iy = _mm256_cvttps_epi32(vy);
-  const __m256 fx = _mm256_sub_ps(vx, _mm256_cvtepi32_ps(ix));
-  const __m256 fy = _mm256_sub_ps(vy, _mm256_cvtepi32_ps(iy));
-  __m256i k = _mm256_add_epi32(ix, _mm256_mullo_epi32(c.nx, iy));
-  __m256i iz = _mm256_setzero_si256();
-  __m256 fz = _mm256_setzero_ps();
-  if (volume) {
-    iz = _mm256_cvttps_epi32(vz);
-    fz = _mm256_sub_ps(vz, _mm256_cvtepi32_ps(iz));
-    k = _mm256_add_epi32(k, _mm256_mullo_epi32(c.nxy, iz));
-  }
-  const std::int32_t nx = static_cast<std::int32_t>(in.nx);
-  const std::int32_t nxy = static_cast<std::int32_t>(in.nx * in.ny);
-  alignas(32) std::int32_t index[8];
-  if (method == Method::linear) {
-    lane_indices(k, index);
-    __m256 c000, c100, c010, c110;
-    load_pairs(samples, index, &c000, &c100);
-    load_pairs(samples + nx, index, &c010, &c110);
-    if (!volume) {
-      const __m256 r0 = _mm256_add_ps(c000, _mm256_mul_ps(fx, _mm256_sub_ps(c100, c000)));
-      const __m256 r1 = _mm256_add_ps(c010, _mm256_mul_ps(fx, _mm256_sub_ps(c110, c010)));
-      _mm256_storeu_ps(dst, _mm256_add_ps(r0, _mm256_mul_ps(fy, _mm256_sub_ps(r1, r0))));
+  if (_mm256_movemask_ps(whole) == 0xff) {
+    // Every lane's whole neighbourhood inside.
+    const Cells q = cells_of<volume>(c, vx, vy, vz);
+    alignas(32) std::int32_t index[8];
+    if (method == Method::linear) {
+      lane_indices(q.k, index);
+      store_count(dst, linear_whole<volume>(samples, c, index, q.fx, q.fy, q.fz), count);
       return;
     }
-    __m256 c001, c101, c011, c111;
-    load_pairs(samples + nxy, index, &c001, &c101);
-    load_pairs(samples + nxy + nx, index, &c011, &c111);
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 gx = _mm256_sub_ps(one, fx);
-    const __m256 gy = _mm256_sub_ps(one, fy);
-    const __m256 gz = _mm256_sub_ps(one, fz);
-    const __m256 l00 = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(c100, c000), fx), c000);
-    const __m256 l10 = _mm256_add_ps(_mm256_mul_ps(c010, gx), _mm256_mul_ps(c110, fx));
-    const __m256 l01 = _mm256_add_ps(_mm256_mul_ps(c001, gx), _mm256_mul_ps(c101, fx));
-    const __m256 l11 = _mm256_add_ps(_mm256_mul_ps(c011, gx), _mm256_mul_ps(c111, fx));
-    const __m256 p0 = _mm256_add_ps(_mm256_mul_ps(l00, gy), _mm256_mul_ps(l10, fy));
-    const __m256 p1 = _mm256_add_ps(_mm256_mul_ps(l01, gy), _mm256_mul_ps(l11, fy));
-    _mm256_storeu_ps(dst, _mm256_add_ps(_mm256_mul_ps(p0, gz), _mm256_mul_ps(p1, fz)));
+    lane_indices(_mm256_sub_epi32(q.k, c.corner[volume ? 1 : 0]), index);
+    __m256 wx[4], wy[4], wz[4];
+    keys8(q.fx, wx);
+    keys8(q.fy, wy);
+    if (volume) keys8(q.fz, wz);
+    store_count(dst, cubic_whole<volume>(samples, c, index, wx, wy, wz), count);
     return;
   }
-  // Cubic: the cell's corner one sample back on every axis.
-  k = _mm256_sub_epi32(k, _mm256_set1_epi32(1 + nx + (volume ? nxy : 0)));
-  lane_indices(k, index);
-  __m256 wx[4], wy[4], wz[4];
-  keys8(fx, wx);
-  keys8(fy, wy);
-  if (volume) keys8(fz, wz);
-  // Each sum ((w0*s0 + w1*s1) + w2*s2) + w3*s3 is formed term after term
-  // as it comes (the same operations in the same order), so that few
-  // vectors are live at once.
-  __m256 sum_z = _mm256_setzero_ps();
-  for (int pz = 0; pz < (volume ? 4 : 1); ++pz) {
-    __m256 sum_y = _mm256_setzero_ps();
-#pragma GCC unroll 4
-    for (int py = 0; py < 4; ++py) {
-      __m256 s[4];
-      load_fours(samples + pz * nxy + py * nx, index, s);
-      const __m256 row = keys_sum8(wx, s[0], s[1], s[2], s[3]);
-      sum_y = py == 0 ? _mm256_mul_ps(wy[0], row) : _mm256_add_ps(sum_y, _mm256_mul_ps(wy[py], row));
-    }
-    if (!volume) {
-      sum_z = sum_y;
-    } else {
-      sum_z = pz == 0 ? _mm256_mul_ps(wz[0], sum_y)
-                      : _mm256_add_ps(sum_z, _mm256_mul_ps(wz[pz], sum_y));
-    }
+  // On a border: NaN positions, and cubic on rows shorter than its four
+  // samples, go lane by lane.
+  __m256 nan_position = _mm256_cmp_ps(vx, vy, _CMP_UNORD_Q);
+  if (volume) nan_position = _mm256_or_ps(nan_position, _mm256_cmp_ps(vz, vz, _CMP_UNORD_Q));
+  if (_mm256_movemask_ps(nan_position) != 0 || (method == Method::cubic && !c.rows_of_four)) {
+    lanes_by_reference(in, volume, vx, vy, vz, out, count);
+    return;
   }
-  _mm256_storeu_ps(dst, sum_z);
+  const __m256 read = _mm256_xor_ps(out_of_range, _mm256_castsi256_ps(_mm256_set1_epi32(-1)));
+  const __m256 value = method == Method::linear
+                           ? linear_border<volume>(samples, c, read, vx, vy, vz)
+                           : cubic_border<volume>(samples, c, read, vx, vy, vz);
+  store_count(dst, _mm256_blendv_ps(c.fill, value, read), count);
 }
 
 // A 2-D band: tiles of tile_rows by tile_width samples. The relative
