@@ -55,9 +55,9 @@ bool vector_sizes(std::ptrdiff_t nx, std::ptrdiff_t ny, std::ptrdiff_t nz) {
 // samples); widths are multiples of 8.
 constexpr std::ptrdiff_t tile_rows = 16;
 constexpr std::ptrdiff_t tile_width = 64;
-constexpr std::ptrdiff_t block_z = 4;
-constexpr std::ptrdiff_t block_y = 4;
-constexpr std::ptrdiff_t block_x = 64;
+constexpr std::ptrdiff_t block_z = 16;
+constexpr std::ptrdiff_t block_y = 16;
+constexpr std::ptrdiff_t block_x = 16;  // one 64-byte line of floats (box3d)
 
 struct Input {
   const void *data;
@@ -78,7 +78,9 @@ struct Lanes {
                             // in 2-D and in 3-D
   __m256 fill;
   std::ptrdiff_t nx_samples, nxy_samples;
-  bool rows_of_four;  // nx >= 4
+  std::ptrdiff_t samples;  // nx * ny * nz
+  std::ptrdiff_t ahead;    // index step of about prefetch_distance samples along x (3-D)
+  bool rows_of_four;       // nx >= 4
 };
 
 ZELROT_RESAMPLE_AVX2 Lanes lanes_of(const Input &in) {
@@ -97,6 +99,8 @@ ZELROT_RESAMPLE_AVX2 Lanes lanes_of(const Input &in) {
   c.nx_samples = in.nx;
   c.nxy_samples = in.nx * in.ny;
   c.rows_of_four = in.nx >= 4;
+  c.samples = in.nx * in.ny * in.nz;
+  c.ahead = 0;
   float f = 0.0f;
   if (in.floats) std::memcpy(&f, in.fill, sizeof f);
   c.fill = _mm256_set1_ps(f);
@@ -411,18 +415,19 @@ ZELROT_RESAMPLE_AVX2 ZELROT_INLINE __m256 linear_border(const float *samples, co
 template <bool volume, typename Row>
 ZELROT_RESAMPLE_AVX2 ZELROT_INLINE __m256 keys_block(const __m256 wx[4], const __m256 wy[4],
                                                      const __m256 wz[4], Row row) {
+  // Only the slices are unrolled: sixteen rows at once would hold more
+  // vectors than there are registers.
+  const auto along_x = [&](int pz, int py) ZELROT_RESAMPLE_AVX2 {
+    __m256 s[4];
+    row(pz, py, s);
+    return keys_sum8(wx, s[0], s[1], s[2], s[3]);
+  };
   __m256 sum_z = _mm256_setzero_ps();
 #pragma GCC unroll 4
   for (int pz = 0; pz < (volume ? 4 : 1); ++pz) {
-    __m256 sum_y = _mm256_setzero_ps();
-#pragma GCC unroll 4
-    for (int py = 0; py < 4; ++py) {
-      __m256 s[4];
-      row(pz, py, s);
-      const __m256 line = keys_sum8(wx, s[0], s[1], s[2], s[3]);
-      sum_y = py == 0 ? _mm256_mul_ps(wy[0], line)
-                      : _mm256_add_ps(sum_y, _mm256_mul_ps(wy[py], line));
-    }
+    __m256 sum_y = _mm256_mul_ps(wy[0], along_x(pz, 0));
+#pragma GCC unroll 1
+    for (int py = 1; py < 4; ++py) sum_y = _mm256_add_ps(sum_y, _mm256_mul_ps(wy[py], along_x(pz, py)));
     if (!volume) {
       sum_z = sum_y;
     } else {
@@ -530,54 +535,73 @@ ZELROT_RESAMPLE_AVX2 ZELROT_INLINE __m256 cubic_border(const float *samples, con
   });
 }
 
-// Eight output samples whose source positions are (vx, vy[, vz]); `count`
-// of them are output samples (8 but at the end of a row). The lanes past
-// `count` hold the positions of the samples that would follow on the row;
-// they are computed like the others (reading only what the reference could
-// read) and not stored.
-template <bool volume, Method method>
-ZELROT_RESAMPLE_AVX2 ZELROT_INLINE void step(const Input &in, const Lanes &c, __m256 vx,
-                                             __m256 vy, __m256 vz, void *out, int count) {
-  if (method == Method::nearest) {
-    __m256i ok = _mm256_set1_epi32(-1);
-    const __m256i ix = nearest_axis(vx, c.last[0], c.top[0], &ok);
-    const __m256i iy = nearest_axis(vy, c.last[1], c.top[1], &ok);
-    __m256i k = _mm256_add_epi32(ix, _mm256_mullo_epi32(c.nx, iy));
-    if (volume) {
-      const __m256i iz = nearest_axis(vz, c.last[2], c.top[2], &ok);
-      k = _mm256_add_epi32(k, _mm256_mullo_epi32(c.nxy, iz));
-    }
-    if (in.floats) {
-      store_count(static_cast<float *>(out),
-                  _mm256_mask_i32gather_ps(c.fill, static_cast<const float *>(in.data), k,
-                                           _mm256_castsi256_ps(ok), 4),
-                  count);
-      return;
-    }
-    alignas(32) std::int32_t index[8], inside[8];
-    _mm256_store_si256(reinterpret_cast<__m256i *>(index), k);
-    _mm256_store_si256(reinterpret_cast<__m256i *>(inside), ok);
-    const char *src = static_cast<const char *>(in.data);
-    char *dst = static_cast<char *>(out);
-    for (int j = 0; j < count; ++j) {
-      copy_sample(dst + j * in.width,
-                  inside[j] != 0 ? src + static_cast<std::ptrdiff_t>(index[j]) * in.width
-                                 : in.fill,
-                  in.width);
-    }
-    return;
+// Nearest: the index of each lane's sample and the lanes that have one.
+template <bool volume>
+ZELROT_RESAMPLE_AVX2 ZELROT_INLINE void nearest_step(const Lanes &c, __m256 vx, __m256 vy,
+                                                     __m256 vz, __m256i *k, __m256i *ok) {
+  *ok = _mm256_set1_epi32(-1);
+  const __m256i ix = nearest_axis(vx, c.last[0], c.top[0], ok);
+  const __m256i iy = nearest_axis(vy, c.last[1], c.top[1], ok);
+  *k = _mm256_add_epi32(ix, _mm256_mullo_epi32(c.nx, iy));
+  if (volume) {
+    const __m256i iz = nearest_axis(vz, c.last[2], c.top[2], ok);
+    *k = _mm256_add_epi32(*k, _mm256_mullo_epi32(c.nxy, iz));
   }
+}
+
+// Nearest for samples of any width: eight output samples whose source
+// positions are (vx, vy[, vz]), of which the first `count` are written.
+template <bool volume>
+ZELROT_RESAMPLE_AVX2 ZELROT_INLINE void copy_step(const Input &in, const Lanes &c, __m256 vx,
+                                                  __m256 vy, __m256 vz, void *out, int count) {
+  __m256i k, ok;
+  nearest_step<volume>(c, vx, vy, vz, &k, &ok);
+  alignas(32) std::int32_t index[8], inside[8];
+  _mm256_store_si256(reinterpret_cast<__m256i *>(index), k);
+  _mm256_store_si256(reinterpret_cast<__m256i *>(inside), ok);
+  const char *src = static_cast<const char *>(in.data);
+  char *dst = static_cast<char *>(out);
+  for (int j = 0; j < count; ++j) {
+    copy_sample(dst + j * in.width,
+                inside[j] != 0 ? src + static_cast<std::ptrdiff_t>(index[j]) * in.width : in.fill,
+                in.width);
+  }
+}
+
+// A hint to fetch the input about prefetch_distance output samples further
+// along the row, at lane index k's sample and `more` samples on, since a
+// turned input's reads follow no pattern the processor's own prefetchers
+// find. Only addresses inside the input are named; nothing is read.
+ZELROT_RESAMPLE_AVX2 ZELROT_INLINE void prefetch_ahead(const float *samples, const Lanes &c,
+                                                       std::int32_t k, std::ptrdiff_t more) {
+  const std::ptrdiff_t a = k + c.ahead;
+  if (static_cast<std::size_t>(a) < static_cast<std::size_t>(c.samples)) {
+    _mm_prefetch(reinterpret_cast<const char *>(samples + a), _MM_HINT_T0);
+  }
+  const std::ptrdiff_t b = a + more;
+  if (static_cast<std::size_t>(b) < static_cast<std::size_t>(c.samples)) {
+    _mm_prefetch(reinterpret_cast<const char *>(samples + b), _MM_HINT_T0);
+  }
+}
+
+// Eight float output samples whose source positions are (vx, vy[, vz]),
+// every lane computed (lanes past the end of a row hold the positions of
+// the samples that would follow there; they read only what the reference
+// could read, and the caller stores only the row's lanes).
+template <bool volume, Method method>
+ZELROT_RESAMPLE_AVX2 ZELROT_INLINE __m256 float_step(const Input &in, const Lanes &c, __m256 vx,
+                                                     __m256 vy, __m256 vz) {
   const float *samples = static_cast<const float *>(in.data);
-  float *dst = static_cast<float *>(out);
+  if (method == Method::nearest) {
+    __m256i k, ok;
+    nearest_step<volume>(c, vx, vy, vz, &k, &ok);
+    return _mm256_mask_i32gather_ps(c.fill, samples, k, _mm256_castsi256_ps(ok), 4);
+  }
   // Lanes outside: a coordinate out of range (and not NaN there), as the
   // reference finds.
   __m256 out_of_range = _mm256_or_ps(beyond(vx, c.last[0]), beyond(vy, c.last[1]));
   if (volume) out_of_range = _mm256_or_ps(out_of_range, beyond(vz, c.last[2]));
-  const int outside = _mm256_movemask_ps(out_of_range);
-  if (outside == 0xff) {
-    store_count(dst, c.fill, count);
-    return;
-  }
+  if (_mm256_movemask_ps(out_of_range) == 0xff) return c.fill;
   const __m256 lo = method == Method::linear ? _mm256_setzero_ps() : _mm256_set1_ps(1.0f);
   const __m256 *hi = method == Method::linear ? c.last : c.last_inner;
   __m256 whole = _mm256_and_ps(within(vx, lo, hi[0]), within(vy, lo, hi[1]));
@@ -588,30 +612,49 @@ ZELROT_RESAMPLE_AVX2 ZELROT_INLINE void step(const Input &in, const Lanes &c, __
     alignas(32) std::int32_t index[8];
     if (method == Method::linear) {
       lane_indices(q.k, index);
-      store_count(dst, linear_whole<volume>(samples, c, index, q.fx, q.fy, q.fz), count);
-      return;
+      if (volume) {
+        prefetch_ahead(samples, c, index[0], c.nxy_samples);
+        prefetch_ahead(samples, c, index[7], c.nxy_samples);
+      }
+      return linear_whole<volume>(samples, c, index, q.fx, q.fy, q.fz);
     }
     lane_indices(_mm256_sub_epi32(q.k, c.corner[volume ? 1 : 0]), index);
+    if (volume) {
+      const std::ptrdiff_t centre = c.nx_samples + c.nxy_samples;
+      prefetch_ahead(samples, c, index[0] + static_cast<std::int32_t>(centre), centre);
+      prefetch_ahead(samples, c, index[7] + static_cast<std::int32_t>(centre), centre);
+    }
     __m256 wx[4], wy[4], wz[4];
     keys8(q.fx, wx);
     keys8(q.fy, wy);
     if (volume) keys8(q.fz, wz);
-    store_count(dst, cubic_whole<volume>(samples, c, index, wx, wy, wz), count);
-    return;
+    return cubic_whole<volume>(samples, c, index, wx, wy, wz);
   }
   // On a border: NaN positions, and cubic on rows shorter than its four
   // samples, go lane by lane.
   __m256 nan_position = _mm256_cmp_ps(vx, vy, _CMP_UNORD_Q);
   if (volume) nan_position = _mm256_or_ps(nan_position, _mm256_cmp_ps(vz, vz, _CMP_UNORD_Q));
   if (_mm256_movemask_ps(nan_position) != 0 || (method == Method::cubic && !c.rows_of_four)) {
-    lanes_by_reference(in, volume, vx, vy, vz, out, count);
-    return;
+    alignas(32) float lanes[8];
+    lanes_by_reference(in, volume, vx, vy, vz, lanes, 8);
+    return _mm256_load_ps(lanes);
   }
   const __m256 read = _mm256_xor_ps(out_of_range, _mm256_castsi256_ps(_mm256_set1_epi32(-1)));
   const __m256 value = method == Method::linear
                            ? linear_border<volume>(samples, c, read, vx, vy, vz)
                            : cubic_border<volume>(samples, c, read, vx, vy, vz);
-  store_count(dst, _mm256_blendv_ps(c.fill, value, read), count);
+  return _mm256_blendv_ps(c.fill, value, read);
+}
+
+// Eight output samples of any method and width, `count` of them written.
+template <bool volume, Method method>
+ZELROT_RESAMPLE_AVX2 ZELROT_INLINE void step(const Input &in, const Lanes &c, __m256 vx,
+                                             __m256 vy, __m256 vz, void *out, int count) {
+  if (method == Method::nearest && !in.floats) {
+    copy_step<volume>(in, c, vx, vy, vz, out, count);
+    return;
+  }
+  store_count(static_cast<float *>(out), float_step<volume, method>(in, c, vx, vy, vz), count);
 }
 
 // A 2-D band: tiles of tile_rows by tile_width samples. The relative
@@ -660,10 +703,27 @@ ZELROT_RESAMPLE_AVX2 void band2d(const Input &in, void *output, std::ptrdiff_t m
   }
 }
 
+// Samples from p to the next 64-byte boundary (0 when p is on one).
+inline std::ptrdiff_t samples_to_line(const float *p) {
+  const std::uintptr_t bytes = reinterpret_cast<std::uintptr_t>(p);
+  return static_cast<std::ptrdiff_t>(((0 - bytes) & 63) / sizeof(float));
+}
+
 // A box of output rows: slices z_begin to z_end - 1, rows y_begin to
 // y_end - 1 of each, visited in blocks of block_z slices by block_y rows by
-// block_x samples.
-template <Method method>
+// block_x samples, so that the input a block reads stays in the caches;
+// every output sample is still computed and written once, with exactly its
+// own arithmetic.
+//
+// Streamed (a large float output), the blocks follow the output's 64-byte
+// lines: on every row a block covers the block_x samples from `lead`
+// samples after the start of a block_x-wide span, `lead` taking the row's
+// start to a line boundary, so that a block's row is one whole line,
+// written with streaming stores that spare the processor the read of each
+// line before it is overwritten (and keep the output from pushing the input
+// out of the caches); the partial lines at the ends of the rows get plain
+// stores. Otherwise the blocks start at x = 0 and every store is plain.
+template <Method method, bool stream>
 ZELROT_RESAMPLE_AVX2 void box3d(const Input &in, const Lanes &c, char *out, std::ptrdiff_t mx,
                                 std::ptrdiff_t my, const Turn3d &t, std::ptrdiff_t z_begin,
                                 std::ptrdiff_t z_end, std::ptrdiff_t y_begin,
@@ -674,22 +734,23 @@ ZELROT_RESAMPLE_AVX2 void box3d(const Input &in, const Lanes &c, char *out, std:
   const __m256 cx = _mm256_set1_ps(t.cx), cy = _mm256_set1_ps(t.cy), cz = _mm256_set1_ps(t.cz);
   const __m256 ox = _mm256_set1_ps(t.ox);
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  // The per-x first sums m_1 * dx + c of a block's columns, from x = base
+  // on; entries for x < 0 or x >= mx only fill lanes that are never stored.
+  constexpr std::ptrdiff_t span = stream ? 2 * block_x : block_x;
   for (std::ptrdiff_t z0 = z_begin; z0 < z_end; z0 += block_z) {
     const std::ptrdiff_t z1 = z0 + block_z < z_end ? z0 + block_z : z_end;
     for (std::ptrdiff_t y0 = y_begin; y0 < y_end; y0 += block_y) {
       const std::ptrdiff_t y1 = y0 + block_y < y_end ? y0 + block_y : y_end;
-      for (std::ptrdiff_t x0 = 0; x0 < mx; x0 += block_x) {
-        const std::ptrdiff_t x1 = x0 + block_x < mx ? x0 + block_x : mx;
-        // The per-x first sums m_1 * dx + c of the block's columns.
-        __m256 bx[block_x / 8], by[block_x / 8], bz[block_x / 8];
-        for (std::ptrdiff_t j = 0; j < block_x / 8; ++j) {
+      for (std::ptrdiff_t base = stream ? -block_x : 0; base < mx; base += block_x) {
+        alignas(32) float b[3][span];
+        for (std::ptrdiff_t i = 0; i < span; i += 8) {
           const __m256 dx = _mm256_sub_ps(
               _mm256_cvtepi32_ps(
-                  _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(x0 + 8 * j)), lanes)),
+                  _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(base + i)), lanes)),
               ox);
-          bx[j] = _mm256_add_ps(_mm256_mul_ps(m11, dx), cx);
-          by[j] = _mm256_add_ps(_mm256_mul_ps(m21, dx), cy);
-          bz[j] = _mm256_add_ps(_mm256_mul_ps(m31, dx), cz);
+          _mm256_store_ps(b[0] + i, _mm256_add_ps(_mm256_mul_ps(m11, dx), cx));
+          _mm256_store_ps(b[1] + i, _mm256_add_ps(_mm256_mul_ps(m21, dx), cy));
+          _mm256_store_ps(b[2] + i, _mm256_add_ps(_mm256_mul_ps(m31, dx), cz));
         }
         for (std::ptrdiff_t z = z0; z < z1; ++z) {
           const float dz = static_cast<float>(z) - t.oz;
@@ -702,12 +763,22 @@ ZELROT_RESAMPLE_AVX2 void box3d(const Input &in, const Lanes &c, char *out, std:
             const __m256 ay_y = _mm256_set1_ps(m.m22 * dy);
             const __m256 ay_z = _mm256_set1_ps(m.m32 * dy);
             char *row = out + (mx * (y + my * z)) * in.width;
-            for (std::ptrdiff_t x = x0; x < x1; x += 8) {
-              const std::ptrdiff_t j = (x - x0) / 8;
-              const __m256 vx = _mm256_add_ps(_mm256_add_ps(bx[j], ay_x), az_x);
-              const __m256 vy = _mm256_add_ps(_mm256_add_ps(by[j], ay_y), az_y);
-              const __m256 vz = _mm256_add_ps(_mm256_add_ps(bz[j], ay_z), az_z);
-              const std::ptrdiff_t left = x1 - x;
+            const std::ptrdiff_t lead =
+                stream ? samples_to_line(reinterpret_cast<float *>(row)) : 0;
+            const std::ptrdiff_t x_begin = base + lead < 0 ? 0 : base + lead;
+            const std::ptrdiff_t x_end = base + lead + block_x < mx ? base + lead + block_x : mx;
+            const bool whole_line = stream && x_end - x_begin == block_x;
+            for (std::ptrdiff_t x = x_begin; x < x_end; x += 8) {
+              const std::ptrdiff_t i = x - base;
+              const __m256 vx = _mm256_add_ps(_mm256_add_ps(_mm256_loadu_ps(b[0] + i), ay_x), az_x);
+              const __m256 vy = _mm256_add_ps(_mm256_add_ps(_mm256_loadu_ps(b[1] + i), ay_y), az_y);
+              const __m256 vz = _mm256_add_ps(_mm256_add_ps(_mm256_loadu_ps(b[2] + i), ay_z), az_z);
+              if (whole_line) {
+                _mm256_stream_ps(reinterpret_cast<float *>(row) + x,
+                                 float_step<true, method>(in, c, vx, vy, vz));
+                continue;
+              }
+              const std::ptrdiff_t left = x_end - x;
               step<true, method>(in, c, vx, vy, vz, row + x * in.width,
                                  left < 8 ? static_cast<int>(left) : 8);
             }
@@ -718,28 +789,60 @@ ZELROT_RESAMPLE_AVX2 void box3d(const Input &in, const Lanes &c, char *out, std:
   }
 }
 
+// From this output size on, float outputs are written with streaming
+// stores (box3d).
+constexpr std::size_t stream_min_bytes = std::size_t{4} << 20;
+// How far ahead along a row the 3-D forms ask for input, in output samples.
+constexpr float prefetch_distance = 32.0f;
+
+// An index step along one axis for about `v` samples: 0 when far off.
+inline std::ptrdiff_t rounded_step(float v) {
+  if (!(v > -1e6f && v < 1e6f)) return 0;
+  return static_cast<std::ptrdiff_t>(v < 0.0f ? v - 0.5f : v + 0.5f);
+}
+
 // A 3-D band: its rows as at most three boxes of whole rows (the first
 // slice's tail, whole slices, the last slice's head).
-template <Method method>
-ZELROT_RESAMPLE_AVX2 void band3d(const Input &in, void *output, std::ptrdiff_t mx,
-                                 std::ptrdiff_t my, const Turn3d &t, std::ptrdiff_t row_begin,
-                                 std::ptrdiff_t row_end) {
-  const Lanes c = lanes_of(in);
-  char *out = static_cast<char *>(output);
+template <Method method, bool stream>
+ZELROT_RESAMPLE_AVX2 void boxes3d(const Input &in, const Lanes &c, char *out, std::ptrdiff_t mx,
+                                  std::ptrdiff_t my, const Turn3d &t, std::ptrdiff_t row_begin,
+                                  std::ptrdiff_t row_end) {
   const std::ptrdiff_t z_first = row_begin / my, z_last = (row_end - 1) / my;
   const std::ptrdiff_t y_first = row_begin % my, y_last = (row_end - 1) % my;
   if (z_first == z_last) {
-    box3d<method>(in, c, out, mx, my, t, z_first, z_first + 1, y_first, y_last + 1);
+    box3d<method, stream>(in, c, out, mx, my, t, z_first, z_first + 1, y_first, y_last + 1);
     return;
   }
   std::ptrdiff_t whole_begin = z_first, whole_end = z_last + 1;
   if (y_first != 0) {
-    box3d<method>(in, c, out, mx, my, t, z_first, z_first + 1, y_first, my);
+    box3d<method, stream>(in, c, out, mx, my, t, z_first, z_first + 1, y_first, my);
     whole_begin = z_first + 1;
   }
   if (y_last != my - 1) whole_end = z_last;
-  box3d<method>(in, c, out, mx, my, t, whole_begin, whole_end, 0, my);
-  if (y_last != my - 1) box3d<method>(in, c, out, mx, my, t, z_last, z_last + 1, 0, y_last + 1);
+  box3d<method, stream>(in, c, out, mx, my, t, whole_begin, whole_end, 0, my);
+  if (y_last != my - 1) {
+    box3d<method, stream>(in, c, out, mx, my, t, z_last, z_last + 1, 0, y_last + 1);
+  }
+}
+
+template <Method method>
+ZELROT_RESAMPLE_AVX2 void band3d(const Input &in, void *output, std::ptrdiff_t mx,
+                                 std::ptrdiff_t my, std::ptrdiff_t mz, const Turn3d &t,
+                                 std::ptrdiff_t row_begin, std::ptrdiff_t row_end) {
+  Lanes c = lanes_of(in);
+  c.ahead = rounded_step(prefetch_distance * t.m.m11) +
+            in.nx * rounded_step(prefetch_distance * t.m.m21) +
+            in.nx * in.ny * rounded_step(prefetch_distance * t.m.m31);
+  char *out = static_cast<char *>(output);
+  // The choice is the whole output's, so that every band of it is written
+  // alike; the streaming stores' weak order is settled by a fence before
+  // the call returns.
+  if (in.floats && static_cast<std::size_t>(mx * my * mz) * sizeof(float) >= stream_min_bytes) {
+    boxes3d<method, true>(in, c, out, mx, my, t, row_begin, row_end);
+    _mm_sfence();
+    return;
+  }
+  boxes3d<method, false>(in, c, out, mx, my, t, row_begin, row_end);
 }
 
 void avx2_2d(const Input &in, void *out, std::ptrdiff_t mx, std::ptrdiff_t my, const Turn2d &t,
@@ -760,9 +863,11 @@ void avx2_3d(const Input &in, void *out, std::ptrdiff_t mx, std::ptrdiff_t my, s
   clip_band(mz * my, &row_begin, &row_end);
   if (row_begin == row_end) return;
   switch (in.method) {
-    case Method::nearest: band3d<Method::nearest>(in, out, mx, my, t, row_begin, row_end); break;
-    case Method::linear: band3d<Method::linear>(in, out, mx, my, t, row_begin, row_end); break;
-    case Method::cubic: band3d<Method::cubic>(in, out, mx, my, t, row_begin, row_end); break;
+    case Method::nearest:
+      band3d<Method::nearest>(in, out, mx, my, mz, t, row_begin, row_end);
+      break;
+    case Method::linear: band3d<Method::linear>(in, out, mx, my, mz, t, row_begin, row_end); break;
+    case Method::cubic: band3d<Method::cubic>(in, out, mx, my, mz, t, row_begin, row_end); break;
   }
 }
 

@@ -196,7 +196,8 @@ TEST_F(ResampleFast, NearestOfEveryWidthMatchesTheReference) {
 // that a missing neighbour read as anything but the reference's +0, or a
 // held index taken wrongly, shows; the input and the output each lie
 // against a page that faults on any access, so that no lane, masked or
-// not, reads or writes past them.
+// not, reads or writes past them. The largest output is written with
+// streaming stores along whole lines, its rows starting anywhere in a line.
 struct FaceCase {
   const char *what;
   bool volume;
@@ -219,6 +220,8 @@ TEST_F(ResampleFast, StepsAcrossTheInputsFacesMatchTheReference) {
       {"rows of five, turned", true, {5, 24, 22}, {13, 24, 22}, {10, 80, 5}, {4.25f, 0.5f, 0.5f}},
       {"rows of three (lane by lane)", true, {3, 20, 17}, {11, 20, 17}, {0, 0, 0},
        {3.5f, 0.0f, 0.0f}},
+      {"large output (streamed), rows of 131", true, {40, 38, 36}, {131, 97, 83},
+       {30, 20, 40}, {45.37f, 29.61f, 23.25f}},
       {"turned image, larger output", false, {150, 91, 1}, {171, 97, 1}, {30, 0, 0},
        {10.37f, 3.39f, 0.0f}},
       {"unturned image, whole shift", false, {77, 40, 1}, {83, 44, 1}, {0, 0, 0},
