@@ -7,17 +7,20 @@
 //   zelrot_resample_bench                 the table (the fastest of a second
 //                                         of calls for every figure)
 //   zelrot_resample_bench --rounds N      N rounds in which each method's
-//                                         fastest form is timed right after
-//                                         the default turn, on the same
-//                                         work; each round's ratio, then the
-//                                         median, lowest and highest of them
-//                                         and the load before and after
+//                                         fastest form and the default turn
+//                                         are called in turn on the same
+//                                         work (so that both meet the same
+//                                         load); each round's ratio of their
+//                                         fastest calls, then the median,
+//                                         lowest and highest of them and the
+//                                         load before and after
 //   zelrot_resample_bench once METHOD [CALLS] [2d]
 //                                         CALLS calls (default 1) of one
 //                                         method's fastest form (raw,
 //                                         nearest, linear, cubic), for
 //                                         valgrind's instruction counts
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -113,19 +116,41 @@ double median(std::vector<double> v) {
   return v.size() % 2 ? v[h] : (v[h - 1] + v[h]) / 2;
 }
 
-// Each round: per method, the default turn and then the method's fastest
-// form, each the fastest of its calls over `seconds`.
+// The fastest call of each of two calls made in turn, one after the other,
+// for at least `seconds`: both meet the same load.
+template <typename A, typename B>
+void best_in_turn(A a, B b, double seconds, double *best_a, double *best_b) {
+  using clock = std::chrono::steady_clock;
+  a();
+  b();
+  *best_a = *best_b = 1e30;
+  const auto start = clock::now();
+  int calls = 0;
+  for (;;) {
+    const auto t0 = clock::now();
+    a();
+    const auto t1 = clock::now();
+    b();
+    const auto t2 = clock::now();
+    *best_a = std::min(*best_a, std::chrono::duration<double>(t1 - t0).count());
+    *best_b = std::min(*best_b, std::chrono::duration<double>(t2 - t1).count());
+    if (++calls >= 3 && std::chrono::duration<double>(t2 - start).count() >= seconds) break;
+  }
+}
+
+// Each round: per method, the default turn and the method's fastest form
+// called in turn, each figure the fastest of its calls.
 template <typename Work>
 void rounds(Work &w, const char *title, int count) {
-  const double seconds = 0.3;
+  const double seconds = 0.5;
   std::vector<double> ratios[3];
   std::printf("%s, one thread: fastest form over the default linear turn, round by round\n",
               title);
   for (int r = 0; r < count; ++r) {
     std::printf("  round %2d:", r + 1);
     for (int i = 0; i < 3; ++i) {
-      const double base = bench::time_calls([&] { w.raw(); }, seconds).best;
-      const double t = bench::time_calls([&] { w.method(methods[i], true); }, seconds).best;
+      double base = 0, t = 0;
+      best_in_turn([&] { w.raw(); }, [&] { w.method(methods[i], true); }, seconds, &base, &t);
       ratios[i].push_back(t / base);
       std::printf("  %s %.2fx (%.2f ns)", name_of(methods[i]), t / base,
                   t / w.samples() * 1e9);
