@@ -55,9 +55,11 @@ bool vector_sizes(std::ptrdiff_t nx, std::ptrdiff_t ny, std::ptrdiff_t nz) {
 // samples); widths are multiples of 8.
 constexpr std::ptrdiff_t tile_rows = 16;
 constexpr std::ptrdiff_t tile_width = 64;
+// 3-D blocks (box3d): slices by rows by samples, the samples one 64-byte
+// line of floats.
 constexpr std::ptrdiff_t block_z = 16;
 constexpr std::ptrdiff_t block_y = 16;
-constexpr std::ptrdiff_t block_x = 16;  // one 64-byte line of floats (box3d)
+constexpr std::ptrdiff_t block_x = 16;
 
 struct Input {
   const void *data;
@@ -595,6 +597,10 @@ ZELROT_RESAMPLE_AVX2 ZELROT_INLINE __m256 float_step(const Input &in, const Lane
   if (method == Method::nearest) {
     __m256i k, ok;
     nearest_step<volume>(c, vx, vy, vz, &k, &ok);
+    if (volume) {
+      prefetch_ahead(samples, c, _mm256_extract_epi32(k, 0), c.nxy_samples);
+      prefetch_ahead(samples, c, _mm256_extract_epi32(k, 7), c.nxy_samples);
+    }
     return _mm256_mask_i32gather_ps(c.fill, samples, k, _mm256_castsi256_ps(ok), 4);
   }
   // Lanes outside: a coordinate out of range (and not NaN there), as the
