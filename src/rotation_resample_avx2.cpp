@@ -417,25 +417,26 @@ ZELROT_RESAMPLE_AVX2 ZELROT_INLINE __m256 linear_border(const float *samples, co
 template <bool volume, typename Row>
 ZELROT_RESAMPLE_AVX2 ZELROT_INLINE __m256 keys_block(const __m256 wx[4], const __m256 wy[4],
                                                      const __m256 wz[4], Row row) {
-  // Only the slices are unrolled: sixteen rows at once would hold more
+  // Row after row, not unrolled: sixteen rows at once would hold more
   // vectors than there are registers.
   const auto along_x = [&](int pz, int py) ZELROT_RESAMPLE_AVX2 {
     __m256 s[4];
     row(pz, py, s);
     return keys_sum8(wx, s[0], s[1], s[2], s[3]);
   };
-  __m256 sum_z = _mm256_setzero_ps();
-#pragma GCC unroll 4
-  for (int pz = 0; pz < (volume ? 4 : 1); ++pz) {
+  const auto slice = [&](int pz) ZELROT_RESAMPLE_AVX2 {
     __m256 sum_y = _mm256_mul_ps(wy[0], along_x(pz, 0));
 #pragma GCC unroll 1
-    for (int py = 1; py < 4; ++py) sum_y = _mm256_add_ps(sum_y, _mm256_mul_ps(wy[py], along_x(pz, py)));
-    if (!volume) {
-      sum_z = sum_y;
-    } else {
-      sum_z = pz == 0 ? _mm256_mul_ps(wz[0], sum_y)
-                      : _mm256_add_ps(sum_z, _mm256_mul_ps(wz[pz], sum_y));
+    for (int py = 1; py < 4; ++py) {
+      sum_y = _mm256_add_ps(sum_y, _mm256_mul_ps(wy[py], along_x(pz, py)));
     }
+    return sum_y;
+  };
+  if (!volume) return slice(0);
+  __m256 sum_z = _mm256_mul_ps(wz[0], slice(0));
+#pragma GCC unroll 1
+  for (int pz = 1; pz < 4; ++pz) {
+    sum_z = _mm256_add_ps(sum_z, _mm256_mul_ps(wz[pz], slice(pz)));
   }
   return sum_z;
 }
@@ -501,10 +502,8 @@ ZELROT_RESAMPLE_AVX2 ZELROT_INLINE __m256 cubic_border(const float *samples, con
   const __m256i before_y = _mm256_sub_epi32(q.iy, one);
   const __m256i before_z = _mm256_sub_epi32(q.iz, one);
   for (int pz = 0; pz < (volume ? 4 : 1); ++pz) {
-    const __m256i slice =
-        volume ? _mm256_mullo_epi32(
-                     c.nxy, held8(_mm256_add_epi32(before_z, _mm256_set1_epi32(pz)), zero, c.top[2]))
-               : zero;
+    const __m256i z = _mm256_add_epi32(before_z, _mm256_set1_epi32(pz));
+    const __m256i slice = volume ? _mm256_mullo_epi32(c.nxy, held8(z, zero, c.top[2])) : zero;
     for (int py = 0; py < 4; ++py) {
       const __m256i row = _mm256_mullo_epi32(
           c.nx, held8(_mm256_add_epi32(before_y, _mm256_set1_epi32(py)), zero, c.top[1]));

@@ -238,7 +238,8 @@ TEST_F(ResampleFast, StepsAcrossTheInputsFacesMatchTheReference) {
     const std::ptrdiff_t nx = k.n[0], ny = k.n[1], nz = k.n[2];
     const std::ptrdiff_t mx = k.m[0], my = k.m[1], mz = k.m[2];
     const std::size_t count = static_cast<std::size_t>(mx * my * mz);
-    std::vector<float> values = support::random_samples(random, static_cast<std::size_t>(nx * ny * nz));
+    std::vector<float> values =
+        support::random_samples(random, static_cast<std::size_t>(nx * ny * nz));
     // Non-finite samples on and beside the faces.
     for (std::size_t i = 0; i < values.size(); ++i) {
       const std::ptrdiff_t x = static_cast<std::ptrdiff_t>(i) % nx;
