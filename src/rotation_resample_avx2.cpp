@@ -9,12 +9,19 @@
 // inside the last indices for linear, one sample further in for cubic) is
 // interpolated in the vector registers, with the reference's formulas lane
 // by lane; a step wholly outside is the fill value; nearest gathers its
-// samples with masks that are on only where the reference reads. Every
-// other step (on the borders, with NaN, the short step at a row's end) gives
-// each lane to the reference's own per-sample formula
-// (rotation_resample_sample.h). The output is visited in tiles (2-D) and
-// blocks (3-D) so that the input a tile needs stays in the caches; each
-// sample is still computed once, with exactly its own arithmetic.
+// samples with masks that are on only where the reference reads. A step
+// across the input's faces is interpolated in the vector registers too,
+// each lane reading only what the reference reads for it (linear: a missing
+// neighbour is +0, as there; cubic: every index held to its axis), and the
+// lanes outside take the fill value. Only a step with a NaN position, and
+// cubic on rows of fewer than four samples, gives each lane to the
+// reference's own per-sample formula (rotation_resample_sample.h). The
+// lanes of a short step at a row's end past the row hold the positions that
+// would follow there and are computed like the others, never stored. The
+// output is visited in tiles (2-D) and blocks (3-D) so that the input a
+// tile needs stays in the caches; each sample is still computed once, with
+// exactly its own arithmetic; a large 3-D float output is written with
+// streaming stores along whole lines.
 #include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
 
 #include <cstddef>
@@ -97,7 +104,10 @@ ZELROT_RESAMPLE_AVX2 Lanes lanes_of(const Input &in) {
   c.nxy = _mm256_set1_epi32(static_cast<int>(in.nx * in.ny));
   c.four_before_end = _mm256_set1_epi32(static_cast<int>(in.nx - 4));
   c.corner[0] = _mm256_set1_epi32(static_cast<int>(1 + in.nx));
-  c.corner[1] = _mm256_set1_epi32(static_cast<int>(1 + in.nx + in.nx * in.ny));
+  // (Taken only where a cubic step lies wholly inside, so with nz >= 4,
+  // where it fits; held to the int32 range otherwise.)
+  const std::ptrdiff_t corner = 1 + in.nx + in.nx * in.ny;
+  c.corner[1] = _mm256_set1_epi32(static_cast<int>(corner < 0x7fffffff ? corner : 0x7fffffff));
   c.nx_samples = in.nx;
   c.nxy_samples = in.nx * in.ny;
   c.rows_of_four = in.nx >= 4;
@@ -483,13 +493,15 @@ ZELROT_RESAMPLE_AVX2 ZELROT_INLINE __m256 cubic_whole(const float *samples, cons
 // start held to [0, nx - 4], and where that start is not i - 1 (within a
 // sample of either end of its row) puts the held samples in their places
 // by a permutation of the four, the same for all its rows. The lanes
-// outside take the position 0, whose samples exist.
+// outside take a position whose samples exist.
 template <bool volume>
 ZELROT_RESAMPLE_AVX2 ZELROT_INLINE __m256 cubic_border(const float *samples, const Lanes &c,
                                                        __m256 read, __m256 vx, __m256 vy,
                                                        __m256 vz) {
-  const Cells q = cells_of<volume>(c, _mm256_and_ps(vx, read), _mm256_and_ps(vy, read),
-                                   _mm256_and_ps(vz, read));
+  // (Along x the lanes outside take 1, where the four samples from i - 1
+  // exist and need no permutation.)
+  const Cells q = cells_of<volume>(c, _mm256_blendv_ps(_mm256_set1_ps(1.0f), vx, read),
+                                   _mm256_and_ps(vy, read), _mm256_and_ps(vz, read));
   __m256 wx[4], wy[4], wz[4];
   keys8(q.fx, wx);
   keys8(q.fy, wy);
@@ -574,7 +586,7 @@ ZELROT_RESAMPLE_AVX2 ZELROT_INLINE void copy_step(const Input &in, const Lanes &
 // turned input's reads follow no pattern the processor's own prefetchers
 // find. Only addresses inside the input are named; nothing is read.
 ZELROT_RESAMPLE_AVX2 ZELROT_INLINE void prefetch_ahead(const float *samples, const Lanes &c,
-                                                       std::int32_t k, std::ptrdiff_t more) {
+                                                       std::ptrdiff_t k, std::ptrdiff_t more) {
   const std::ptrdiff_t a = k + c.ahead;
   if (static_cast<std::size_t>(a) < static_cast<std::size_t>(c.samples)) {
     _mm_prefetch(reinterpret_cast<const char *>(samples + a), _MM_HINT_T0);
@@ -626,8 +638,8 @@ ZELROT_RESAMPLE_AVX2 ZELROT_INLINE __m256 float_step(const Input &in, const Lane
     lane_indices(_mm256_sub_epi32(q.k, c.corner[volume ? 1 : 0]), index);
     if (volume) {
       const std::ptrdiff_t centre = c.nx_samples + c.nxy_samples;
-      prefetch_ahead(samples, c, index[0] + static_cast<std::int32_t>(centre), centre);
-      prefetch_ahead(samples, c, index[7] + static_cast<std::int32_t>(centre), centre);
+      prefetch_ahead(samples, c, index[0] + centre, centre);
+      prefetch_ahead(samples, c, index[7] + centre, centre);
     }
     __m256 wx[4], wy[4], wz[4];
     keys8(q.fx, wx);
