@@ -21,10 +21,10 @@ function varargout = build_zelrot(outdir, target)
 %   MODULE = BUILD_ZELROT(...) returns the full name of the built zelrot
 %   module.
 %
-%   SOURCES = BUILD_ZELROT('-sources') returns the names of the files in src/
+%   SOURCES = BUILD_ZELROT('-sources') returns the paths under src/ of the files
 %   that the build compiles on this host, and builds nothing: the gateway and
 %   every form of the kernels this target can compile. The x87 forms (32-bit
-%   Linux and Windows, rotation_linux32.cpp and rotation_windows32.cpp) are
+%   Linux and Windows, kernels/x87/x87_linux32.cpp and kernels/x87/x87_windows32.cpp) are
 %   compiled only for x86 with GCC or Clang; every other file is standard
 %   C++17. BUILD_ZELROT('-sources', TARGET) gives the list for another
 %   target: a MATLAB architecture (computer('arch'): glnxa64, maci64, maca64,
@@ -59,16 +59,17 @@ function varargout = build_zelrot(outdir, target)
   root = fileparts(mfilename('fullpath'));
   is_octave = exist('OCTAVE_VERSION', 'builtin') > 0;
   srcdir = fullfile(root, 'src');
-  names = folder_files(srcdir);
+  list = source_list(srcdir);
   if nargin < 2
     target = this_target(is_octave);
   end
   % The gateway and every form of the kernels this target compiles, with
-  % every header; each platform's build binds the entry points to its own
-  % form (rotation_entry.cpp).
-  sources = module_sources(names, target);
-  headers = names(~cellfun(@isempty, regexp(names, '\.h$', 'once')));
-  if ~any(strcmp(names, 'zelrot.cpp')) || numel(sources) < 2
+  % every header (src/sources.txt names them all); each platform's build
+  % binds the entry points to its own form (platforms/entry.cpp).
+  sources = module_sources(list, target);
+  headers = listed(list, 'header');
+  beside = listed(list, 'beside');
+  if ~any(strcmp(sources, 'mex/zelrot.cpp')) || numel(sources) < 2
     error('build_zelrot: no module sources in %s', srcdir);
   end
   if nargin >= 1 && ischar(outdir) && strcmp(outdir, '-sources')
@@ -101,20 +102,22 @@ function varargout = build_zelrot(outdir, target)
   % zelrot_batch (its gateway and thread pool beside the same kernels) and
   % zelrot_rotate's compiled part (in private/, where only zelrot_rotate
   % finds it).
-  kernels = sources(~strcmp(sources, 'zelrot.cpp'));
+  kernels = sources(~strcmp(sources, 'mex/zelrot.cpp'));
+  gateway = @(name) gateway_of(list, name);
   private = fullfile(outdir, 'private');
   builds = {'zelrot', sources, outdir};
   if is_octave || ~any(strcmp(target, {'win32', 'glnx86'}))
-    builds(end + 1, :) = {'zelrot_batch', [{'zelrot_batch.cpp', 'batch.cpp'}, kernels], outdir};
-    builds(end + 1, :) = {'zelrot_rotate_mex', [{'zelrot_rotate_mex.cpp', 'batch.cpp'}, kernels], ...
+    builds(end + 1, :) = {'zelrot_batch', [gateway('zelrot_batch'), beside, kernels], outdir};
+    builds(end + 1, :) = {'zelrot_rotate_mex', [gateway('zelrot_rotate_mex'), beside, kernels], ...
                           private};
     builds(end + 1, :) = {'zelrot_resample_mex', ...
-                          [{'zelrot_resample_mex.cpp', 'batch.cpp'}, kernels], private};
+                          [gateway('zelrot_resample_mex'), beside, kernels], private};
   end
   % In Octave, the function that gives both compiled functions their large
   % outputs without touching them (an Octave function of its own kind, .oct).
-  if is_octave && any(strcmp(names, 'octave_new_array.cpp'))
-    builds(end + 1, :) = {'__zelrot_new_array__', {'octave_new_array.cpp'}, private};
+  oct = listed(list, 'oct');
+  if is_octave && ~isempty(oct)
+    builds(end + 1, :) = {'__zelrot_new_array__', oct, private};
   end
   sources = unique([builds{:, 2}]);
   make_folder(private);
@@ -134,7 +137,9 @@ function varargout = build_zelrot(outdir, target)
   here = pwd;
   cleanup = onCleanup(@() leave_build(here, work, is_octave));
   for f = [sources, headers]
-    copy_bytes(fullfile(srcdir, f{1}), fullfile(work, 'src', f{1}));
+    to = fullfile(work, 'src', f{1});
+    make_folder(fileparts(to));
+    copy_bytes(fullfile(srcdir, f{1}), to);
   end
   cd(work);
   for b = 1:size(builds, 1)
@@ -196,9 +201,9 @@ function module = build_module(stem, relative, work, outdir, is_octave)
     end
     try
       if oct
-        mkoctfile('-o', name, relative{:});
+        mkoctfile('-Isrc', '-o', name, relative{:});
       else
-        mex('-o', name, relative{:});
+        mex('-Isrc', '-o', name, relative{:});
       end
     catch err
       restore_environment(variables, saved);
@@ -212,7 +217,7 @@ function module = build_module(stem, relative, work, outdir, is_octave)
     else
       flags = {'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off'};
     end
-    mex('-compatibleArrayDims', flags{:}, '-output', stem, relative{:});
+    mex('-compatibleArrayDims', '-Isrc', flags{:}, '-output', stem, relative{:});
   end
 
   % A new file rather than one rewritten in place: a process that still maps
@@ -224,14 +229,38 @@ function module = build_module(stem, relative, work, outdir, is_octave)
   fprintf('build_zelrot: built %s\n', module);
 end
 
-% The module's sources for a target: zelrot.cpp, rotation*.cpp and
-% sincos*.cpp, sorted, without the x87 forms off x86 or without GCC/Clang.
-function sources = module_sources(names, target)
-  kernels = names(~cellfun(@isempty, regexp(names, '^(rotation|sincos).*\.cpp$', 'once')));
-  if ~has_x87_forms(target)
-    kernels = kernels(~ismember(kernels, {'rotation_linux32.cpp', 'rotation_windows32.cpp'}));
+% src/sources.txt: each line a kind and a path under src/ (# starts a
+% comment). Returns an N-by-2 cell array of kinds and paths.
+function list = source_list(srcdir)
+  text = fileread(fullfile(srcdir, 'sources.txt'));
+  lines = regexp(text, '^([a-z0-9-]+) +([^ #\r\n]+) *\r?$', 'tokens', 'lineanchors');
+  list = reshape([lines{:}], 2, [])';
+  if isempty(list)
+    error('build_zelrot: %s lists no sources', fullfile(srcdir, 'sources.txt'));
   end
-  sources = sort([{'zelrot.cpp'}, kernels(:)']);
+end
+
+% The paths of one kind, in the list's order.
+function paths = listed(list, kind)
+  paths = list(strcmp(list(:, 1), kind), 2)';
+end
+
+% The gateway of a module: mex/<name>.cpp, which the list must name.
+function path = gateway_of(list, name)
+  path = {['mex/' name '.cpp']};
+  if ~any(strcmp(listed(list, 'gateway'), path{1}))
+    error('build_zelrot: src/sources.txt lists no gateway %s', path{1});
+  end
+end
+
+% The module's sources for a target: the zelrot gateway and the kernels,
+% sorted, with the x87 forms only for x86 with GCC or Clang.
+function sources = module_sources(list, target)
+  kernels = listed(list, 'kernel');
+  if has_x87_forms(target)
+    kernels = [kernels, listed(list, 'kernel-x87')];
+  end
+  sources = sort([gateway_of(list, 'zelrot'), kernels]);
 end
 
 % The target this host builds for: Octave's own host type (its compiler is
@@ -296,18 +325,6 @@ function leave_build(here, work, is_octave)
     else
       rmdir(work, 's');
     end
-  end
-end
-
-% The names of the files in a folder. Octave's dir() treats the name as a
-% pattern, so a folder called "a[1]" would not be found: readdir takes it as is.
-function names = folder_files(folder)
-  if exist('OCTAVE_VERSION', 'builtin') > 0
-    names = readdir(folder)';
-    names = names(cellfun(@(n) ~isfolder(fullfile(folder, n)), names));
-  else
-    entries = dir(folder);
-    names = {entries(~[entries.isdir]).name};
   end
 end
 

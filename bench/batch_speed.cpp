@@ -24,7 +24,7 @@
 #include <cstring>
 #include <vector>
 
-#include "batch.h"
+#include "batch/batch.h"
 
 namespace {
 

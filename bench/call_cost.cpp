@@ -14,7 +14,7 @@
 #include <cpuid.h>
 #endif
 
-#include "rotation.h"
+#include "kernels/rotation.h"
 
 namespace {
 

@@ -37,8 +37,8 @@
 #include <string>
 #include <vector>
 
-#include "rotation.h"
-#include "rotation_common.h"
+#include "kernels/rotation.h"
+#include "kernels/turn_common.h"
 #include "timing.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "rotation.h"
+#include "kernels/rotation.h"
 
 namespace {
 

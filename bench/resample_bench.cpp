@@ -27,9 +27,9 @@
 #include <random>
 #include <vector>
 
-#include "rotation_common.h"
-#include "rotation_forms.h"
-#include "rotation_resample.h"
+#include "kernels/turn_common.h"
+#include "platforms/platform_forms.h"
+#include "kernels/resample/resample.h"
 #include "timing.h"
 
 namespace {

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "rotation.h"
-#include "rotation_forms.h"
-#include "rotation_fast.h"  // cpu_has_avx2
+#include "kernels/rotation.h"
+#include "platforms/platform_forms.h"
+#include "kernels/avx2/avx2_forms.h"  // cpu_has_avx2
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "rotation.h"
+#include "kernels/rotation.h"
 
 int main(int argc, char **argv) {
   if (argc < 4) {

@@ -26,8 +26,8 @@
 #include <thread>
 #include <vector>
 
-#include "batch.h"
-#include "rotation.h"
+#include "batch/batch.h"
+#include "kernels/rotation.h"
 #include "timing.h"
 
 namespace {

@@ -12,9 +12,9 @@
 # not given. Elsewhere (the cross-builds of cmake/toolchains/macos-*.cmake)
 # it is built against the stand-in host's mex.h and the stubs in
 # cmake/macos-stubs/, and can only be inspected, not run.
-set(zelrot_macos_exports ${CMAKE_CURRENT_SOURCE_DIR}/src/exports/zelrot.exp-mac)
+set(zelrot_macos_exports ${CMAKE_CURRENT_SOURCE_DIR}/src/mex/exports/zelrot.exp-mac)
 
-add_library(zelrot_macos_module MODULE src/zelrot.cpp)
+add_library(zelrot_macos_module MODULE ${zelrot_gateway_source})
 target_link_libraries(zelrot_macos_module PRIVATE zelrot_kernels)
 
 if(CMAKE_HOST_APPLE)

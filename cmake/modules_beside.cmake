@@ -17,13 +17,13 @@
 #                      zelrot_batch_core), beside the kernels;
 #   zelrot_rotate_mex  likewise: a large rotation runs on the same threads;
 #   zelrot_resample_mex  likewise: its orientations and bands run on them.
-set(zelrot_modules_beside_source_dir ${CMAKE_CURRENT_LIST_DIR}/..)
 
 # A module NAME (src/NAME.cpp) beside MODULE, linked with LIBRARY besides
 # what MODULE links.
 function(zelrot_add_module_beside module name library)
   string(REGEX REPLACE "^zelrot_" "${name}_" target ${module})
-  add_library(${target} MODULE ${zelrot_modules_beside_source_dir}/src/${name}.cpp)
+  zelrot_gateway(gateway ${name})
+  add_library(${target} MODULE ${gateway})
   target_link_libraries(${target} PRIVATE ${library})
   foreach(property LINK_LIBRARIES LINK_OPTIONS INCLUDE_DIRECTORIES COMPILE_DEFINITIONS
                    COMPILE_OPTIONS)
@@ -45,7 +45,8 @@ endfunction()
 function(zelrot_add_batch_core)
   if(NOT TARGET zelrot_batch_core)
     # The thread pool and its scheduling; no host code.
-    add_library(zelrot_batch_core STATIC ${zelrot_modules_beside_source_dir}/src/batch.cpp)
+    zelrot_sources(beside_sources beside)
+    add_library(zelrot_batch_core STATIC ${beside_sources})
     target_link_libraries(zelrot_batch_core PUBLIC zelrot_kernels)
     if(NOT WIN32)
       set(THREADS_PREFER_PTHREAD_FLAG ON)

@@ -25,6 +25,9 @@ target_compile_options(gtest_main PRIVATE -w)
 # must be identical (every NaN is written as the default NaN: aarch64 gives
 # no other).
 set(zelrot_src ${CMAKE_SOURCE_DIR}/src)
+# The x86-64 build of the 64-bit Linux form, for this machine: every kernel
+# source (the build host's compiler binds the entry points to that form).
+zelrot_sources(zelrot_host_kernel_sources kernel)
 set(zelrot_samples ${CMAKE_SOURCE_DIR}/tests/samples/samples_main.cpp)
 add_executable(samples_aarch64 ${zelrot_samples})
 target_link_libraries(samples_aarch64 PRIVATE mexhost_loader)
@@ -36,13 +39,11 @@ set(zelrot_reference_samples ${CMAKE_BINARY_DIR}/samples_x86_64)
 add_custom_command(
   OUTPUT ${zelrot_reference_samples}
   COMMAND ${ZELROT_HOST_CXX} -std=c++17 -O2 -ffp-contract=off -I${zelrot_src} ${zelrot_samples}
-          ${zelrot_src}/rotation.cpp ${zelrot_src}/sincos_correctly_rounded.cpp
-          -o ${zelrot_reference_samples}
-  DEPENDS ${zelrot_samples} ${CMAKE_SOURCE_DIR}/tests/samples/sample_cases.h
+          ${zelrot_host_kernel_sources} -o ${zelrot_reference_samples}
+  DEPENDS ${zelrot_samples} ${zelrot_host_kernel_sources} ${CMAKE_SOURCE_DIR}/tests/samples/sample_cases.h
           ${CMAKE_SOURCE_DIR}/tests/kernels/sample_bits.h
-          ${zelrot_src}/rotation.cpp ${zelrot_src}/sincos_correctly_rounded.cpp
-          ${zelrot_src}/rotation_forms.h ${zelrot_src}/rotation_common.h
-          ${zelrot_src}/rotation_table.h
+          ${zelrot_src}/platforms/platform_forms.h ${zelrot_src}/kernels/turn_common.h
+          ${zelrot_src}/kernels/angle_table.h
   COMMENT "Building the x86-64 reference samples"
   VERBATIM)
 add_custom_target(samples_x86_64 ALL DEPENDS ${zelrot_reference_samples})

@@ -8,7 +8,7 @@ endif()
 
 # The x87 form's integer parts use lrint, which without errno handling is one
 # instruction; -fno-math-errno changes no result.
-set_source_files_properties(src/rotation_linux32.cpp PROPERTIES COMPILE_OPTIONS -fno-math-errno)
+set_source_files_properties(src/kernels/x87/x87_linux32.cpp PROPERTIES COMPILE_OPTIONS -fno-math-errno)
 
 # The stand-in host: libmx, libmex, libmat with the plain (32-bit) dimension
 # names, and the loader.
@@ -17,8 +17,9 @@ add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/mexhost ${CMAKE_BINARY_DIR}/mexhost
 # zelrot.mexglx: exports mexFunction and mexVersion, both bound to the symbol
 # version MEX, everything else local; needs libmx, libmex and libmat (libmat
 # is never called, so only --no-as-needed keeps it); no run path.
-add_library(zelrot_mexglx MODULE src/zelrot.cpp src/mex_version.cpp)
-set(zelrot_mexglx_map ${CMAKE_CURRENT_SOURCE_DIR}/src/exports/zelrot-linux-i386.map)
+zelrot_sources(zelrot_mexglx_sources mexglx)
+add_library(zelrot_mexglx MODULE ${zelrot_gateway_source} ${zelrot_mexglx_sources})
+set(zelrot_mexglx_map ${CMAKE_CURRENT_SOURCE_DIR}/src/mex/exports/zelrot-linux-i386.map)
 target_link_libraries(zelrot_mexglx PRIVATE zelrot_kernels
                       -Wl,--no-as-needed mexhost_mx mexhost_mex mexhost_mat)
 target_link_options(zelrot_mexglx PRIVATE -Wl,--version-script=${zelrot_mexglx_map}

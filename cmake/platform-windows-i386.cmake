@@ -15,8 +15,8 @@ add_subdirectory(mexhost)
 # mexFunction alone, as ordinal 1. The host operations are imported by name
 # from libmx.dll and libmex.dll; libmat is linked as on every platform, but a
 # DLL is only imported when something of it is used, and nothing is.
-set(zelrot_dll_def ${CMAKE_CURRENT_SOURCE_DIR}/src/exports/zelrot.def)
-add_library(zelrot_dll MODULE src/zelrot.cpp ${zelrot_dll_def})
+set(zelrot_dll_def ${CMAKE_CURRENT_SOURCE_DIR}/src/mex/exports/zelrot.def)
+add_library(zelrot_dll MODULE ${zelrot_gateway_source} ${zelrot_dll_def})
 target_link_libraries(zelrot_dll PRIVATE zelrot_kernels mexhost_mx mexhost_mex mexhost_mat)
 # The GCC, C++ and thread runtimes are linked in, so that the DLL needs no DLL
 # beyond the host's and Windows' own (no libgcc_s_*.dll, libstdc++-6.dll or
@@ -60,7 +60,9 @@ set(zelrot_windows_test_options -msse2 -mfpmath=sse)
 # The 64-bit forms, which the tests compare the exact cases with, are single
 # precision arithmetic as SSE does it; with x87 arithmetic they would not be
 # themselves. zelrot.dll holds only the 32-bit Windows form.
-set_source_files_properties(src/rotation.cpp src/rotation_fast.cpp PROPERTIES
+set_source_files_properties(src/kernels/reference_turns.cpp src/kernels/float_turns.cpp
+  src/platforms/linux64.cpp src/kernels/avx2/cpu_features.cpp src/kernels/avx2/avx2_rotate2d.cpp
+  src/kernels/avx2/avx2_rotate3d.cpp PROPERTIES
   COMPILE_OPTIONS "${zelrot_windows_test_options}")
 
 # The 32-bit Windows form against its oracle at both precision settings.
@@ -150,12 +152,12 @@ if(NOT CMAKE_HOST_WIN32)
     COMMAND ${ZELROT_HOST_CXX} -m64 -std=c++17 -O3 -DNDEBUG -ffp-contract=off -DZELROT_WINDOWS32
             -I${zelrot_src} -I${CMAKE_CURRENT_SOURCE_DIR}/tests/kernels
             ${CMAKE_CURRENT_SOURCE_DIR}/tests/linux32/samples_main.cpp
-            ${zelrot_src}/rotation_windows32.cpp -o ${zelrot_emulation}
+            ${zelrot_src}/kernels/x87/x87_windows32.cpp -o ${zelrot_emulation}
     DEPENDS tests/linux32/samples_main.cpp tests/samples/sample_cases.h
             tests/kernels/sample_bits.h tests/kernels/x87_control.h
-            ${zelrot_src}/rotation_windows32.cpp ${zelrot_src}/rotation_x87.h
-            ${zelrot_src}/rotation_table.h ${zelrot_src}/rotation_forms.h
-            ${zelrot_src}/rotation_common.h
+            ${zelrot_src}/kernels/x87/x87_windows32.cpp ${zelrot_src}/kernels/x87/x87_arithmetic.h
+            ${zelrot_src}/kernels/angle_table.h ${zelrot_src}/platforms/platform_forms.h
+            ${zelrot_src}/kernels/turn_common.h
     COMMENT "Building the 32-bit Windows form for x86-64 (the 64-bit emulation)"
     VERBATIM)
   add_custom_target(windows32_samples_x86_64 ALL DEPENDS ${zelrot_emulation})

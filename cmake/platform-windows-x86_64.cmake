@@ -17,8 +17,8 @@ add_subdirectory(mexhost)
 # names, 32-bit sizes) are imported from libmx.dll and libmex.dll; libmat is
 # linked as on every platform, but nothing of it is used, so it is not
 # imported.
-set(zelrot_dll_def ${CMAKE_CURRENT_SOURCE_DIR}/src/exports/zelrot-windows-x86_64.def)
-add_library(zelrot_mexw64 MODULE src/zelrot.cpp ${zelrot_dll_def})
+set(zelrot_dll_def ${CMAKE_CURRENT_SOURCE_DIR}/src/mex/exports/zelrot-windows-x86_64.def)
+add_library(zelrot_mexw64 MODULE ${zelrot_gateway_source} ${zelrot_dll_def})
 target_link_libraries(zelrot_mexw64 PRIVATE zelrot_kernels mexhost_mx mexhost_mex mexhost_mat)
 # The GCC, C++ and thread runtimes are linked in, so that the module needs no
 # DLL beyond the host's and Windows' own, and exports nothing of them.
@@ -35,19 +35,19 @@ set_target_properties(zelrot_mexw64 PROPERTIES
 # nothing but mexFunction exported), with its own .def: mexFunction alone,
 # as ordinal 1. Its threads are Windows' own (CreateThread, in KERNEL32), so
 # it needs no thread runtime either.
-set(zelrot_batch_dll_def ${CMAKE_CURRENT_SOURCE_DIR}/src/exports/zelrot_batch-windows-x86_64.def)
+set(zelrot_batch_dll_def ${CMAKE_CURRENT_SOURCE_DIR}/src/mex/exports/zelrot_batch-windows-x86_64.def)
 zelrot_add_batch_module(zelrot_mexw64)
 target_sources(zelrot_batch_mexw64 PRIVATE ${zelrot_batch_dll_def})
 set_target_properties(zelrot_batch_mexw64 PROPERTIES LINK_DEPENDS ${zelrot_batch_dll_def})
 # zelrot_rotate_mex.mexw64 the same way, with its own .def.
 set(zelrot_rotate_mex_dll_def
-    ${CMAKE_CURRENT_SOURCE_DIR}/src/exports/zelrot_rotate_mex-windows-x86_64.def)
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/mex/exports/zelrot_rotate_mex-windows-x86_64.def)
 zelrot_add_rotate_mex_module(zelrot_mexw64)
 target_sources(zelrot_rotate_mex_mexw64 PRIVATE ${zelrot_rotate_mex_dll_def})
 set_target_properties(zelrot_rotate_mex_mexw64 PROPERTIES LINK_DEPENDS ${zelrot_rotate_mex_dll_def})
 # zelrot_resample_mex.mexw64 likewise.
 set(zelrot_resample_mex_dll_def
-    ${CMAKE_CURRENT_SOURCE_DIR}/src/exports/zelrot_resample_mex-windows-x86_64.def)
+    ${CMAKE_CURRENT_SOURCE_DIR}/src/mex/exports/zelrot_resample_mex-windows-x86_64.def)
 zelrot_add_resample_mex_module(zelrot_mexw64)
 target_sources(zelrot_resample_mex_mexw64 PRIVATE ${zelrot_resample_mex_dll_def})
 set_target_properties(zelrot_resample_mex_mexw64 PROPERTIES
@@ -142,6 +142,9 @@ add_dependencies(windows64_resample_mex_gateway_tests zelrot_resample_mex_mexw64
 # the correctly rounded sine and cosine in place of glibc's, built for this
 # machine. The two files must be identical.
 set(zelrot_src ${CMAKE_SOURCE_DIR}/src)
+# The x86-64 build of the 64-bit Linux form, for this machine: every kernel
+# source (the build host's compiler binds the entry points to that form).
+zelrot_sources(zelrot_host_kernel_sources kernel)
 set(zelrot_samples ${CMAKE_SOURCE_DIR}/tests/samples/samples_main.cpp)
 add_executable(samples_windows64 ${zelrot_samples})
 target_link_libraries(samples_windows64 PRIVATE mexhost_loader)
@@ -152,11 +155,11 @@ set(zelrot_reference_samples ${CMAKE_BINARY_DIR}/samples_linux64_correctly_round
 add_custom_command(
   OUTPUT ${zelrot_reference_samples}
   COMMAND ${ZELROT_HOST_CXX} -std=c++17 -O2 -ffp-contract=off -DZELROT_SAMPLES_CORRECTLY_ROUNDED
-          -I${zelrot_src} ${zelrot_samples} ${zelrot_src}/rotation.cpp
-          ${zelrot_src}/sincos_correctly_rounded.cpp -o ${zelrot_reference_samples}
-  DEPENDS ${zelrot_samples} ${zelrot_src}/rotation.cpp ${zelrot_src}/sincos_correctly_rounded.cpp
-          ${zelrot_src}/rotation_forms.h ${zelrot_src}/rotation_common.h
-          ${zelrot_src}/rotation_table.h ${zelrot_src}/sincos_correctly_rounded.h
+          -I${zelrot_src} ${zelrot_samples}
+          ${zelrot_host_kernel_sources} -o ${zelrot_reference_samples}
+  DEPENDS ${zelrot_samples} ${zelrot_host_kernel_sources}
+          ${zelrot_src}/platforms/platform_forms.h ${zelrot_src}/kernels/turn_common.h
+          ${zelrot_src}/kernels/angle_table.h ${zelrot_src}/kernels/sincos_correctly_rounded.h
           ${CMAKE_SOURCE_DIR}/tests/samples/sample_cases.h
           ${CMAKE_SOURCE_DIR}/tests/kernels/sample_bits.h
   COMMENT "Building the 64-bit Linux reference with the correctly rounded sines"

@@ -16,5 +16,5 @@ cd "$(dirname "$0")/.."
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 c++ -std=c++17 -O2 -ffp-contract=off -Wall -Wextra -pthread -Isrc -Itests/trig \
-  tools/trig/check_trig.cpp src/sincos_correctly_rounded.cpp -lmpfr -lgmp -o "$tmp/check_trig"
+  tools/trig/check_trig.cpp src/kernels/sincos_correctly_rounded.cpp -lmpfr -lgmp -o "$tmp/check_trig"
 "$tmp/check_trig" "$@"

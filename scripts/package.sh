@@ -58,14 +58,17 @@ The same in the Citation File Format is the file CITATION.cff in the
 package's folder: fullfile(pkg('list', 'zelrot'){1}.dir, 'CITATION.cff').
 TEXT
 
-# The module's sources: the gateway, every form of the kernels and every
-# header, for pkg's build in src/ and for build_zelrot in inst/src.
-sources=("$root/src/zelrot.cpp" "$root/src/zelrot_batch.cpp" "$root/src/batch.cpp"
-         "$root/src/zelrot_rotate_mex.cpp" "$root/src/zelrot_resample_mex.cpp"
-         "$root/src/octave_new_array.cpp"
-         "$root"/src/rotation*.cpp "$root"/src/sincos*.cpp "$root"/src/*.h)
-cp "${sources[@]}" "$top/src/"
-cp "${sources[@]}" "$top/inst/src/"
+# The module's sources, every one that src/sources.txt lists, in their
+# folders, with the list itself: for pkg's build in src/ and for
+# build_zelrot in inst/src.
+sources=(sources.txt)
+while read -r kind path; do
+  [[ -z $kind || $kind == \#* ]] && continue
+  sources+=("$path")
+done < "$root/src/sources.txt"
+for dest in "$top/src" "$top/inst/src"; do
+  (cd "$root/src" && cp --parents "${sources[@]}" "$dest/")
+done
 cp "$root/package/Makefile" "$top/src/Makefile"
 cp "$root/package/post_install.m" "$top/post_install.m"
 cp "$root/toolbox/zelrot.m" "$root/toolbox/zelrot_batch.m" "$root/toolbox/zelrot_rotate.m" \

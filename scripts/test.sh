@@ -29,4 +29,5 @@ scripts/test-linux-aarch64.sh
 # same bytes, each module the tested one.
 tests/release/check-release.sh
 
+scripts/check-links.sh  # every relative link of README.md and docs/*.md resolves
 echo "test: all tests passed"

@@ -9,7 +9,10 @@
 %                   several threads (64-bit hosts).
 %
 % Building
-%   build_zelrot  - Build the module with this host's own mex command.
+%   build_zelrot.m builds the modules from the sources. It lives at the
+%   root of the source tree and in the Octave package's folder; the MATLAB
+%   download and a folder that build_zelrot(FOLDER) wrote hold the built
+%   modules without it.
 %
 % Licensed under the BSD 3-Clause License: the file LICENSE in the source
 % tree, COPYING in the Octave package (packinfo/COPYING).

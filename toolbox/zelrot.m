@@ -132,10 +132,11 @@ function zelrot(varargin)
 %   Results are fixed to the bit: every single-precision product and sum is
 %   rounded on its own, so the same inputs give the same output samples on
 %   any 64-bit x86 machine, whichever vector unit it has. Only the sine and
-%   cosine of an angle outside the exact table come from the platform's
-%   math library.
+%   cosine of an angle outside the exact table differ between platforms:
+%   they come from the platform's math library, except on 64-bit Windows,
+%   where zelrot computes them itself, correctly rounded.
 %
-%   See also ZELROT_ROTATE, BUILD_ZELROT.
+%   See also ZELROT_ROTATE, ZELROT_BATCH.
 
 % This body runs only when the compiled module is missing: a module
 % (zelrot.mex, zelrot.mexa64, ...) in the same folder takes precedence over

@@ -177,7 +177,7 @@ function out = zelrot_rotate(in, angles, varargin)
 %   Asking for more than one output is refused by the host itself ("called
 %   with too many outputs", Octave:invalid-fun-call in Octave).
 %
-%   See also ZELROT, BUILD_ZELROT.
+%   See also ZELROT, ZELROT_BATCH.
 
   % The common calls, one rotation about the default centre or a given one,
   % go first to private/zelrot_rotate_mex, which converts the arguments,

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "rotation_fast.h"
-#include "rotation_forms.h"
+#include "kernels/avx2/avx2_forms.h"
+#include "platforms/platform_forms.h"
 
 namespace {
 
@@ -65,12 +65,12 @@ struct Form {
 };
 
 const Form forms[] = {
-    {"reference", turn2d<linux64::rot2d_turn_reference>,
-     band2d<linux64::rot2d_turn_band_reference>, turn3d<linux64::rot3d_turn_reference>,
-     band3d<linux64::rot3d_turn_band_reference>, false},
+    {"reference", turn2d<float_form::rot2d_turn_reference>,
+     band2d<float_form::rot2d_turn_band_reference>, turn3d<float_form::rot3d_turn_reference>,
+     band3d<float_form::rot3d_turn_band_reference>, false},
 #if ZELROT_HAVE_AVX2_FORM
-    {"avx2", turn2d<linux64::rot2d_turn_avx2>, band2d<linux64::rot2d_turn_band_avx2>,
-     turn3d<linux64::rot3d_turn_avx2>, band3d<linux64::rot3d_turn_band_avx2>, true},
+    {"avx2", turn2d<float_form::rot2d_turn_avx2>, band2d<float_form::rot2d_turn_band_avx2>,
+     turn3d<float_form::rot3d_turn_avx2>, band3d<float_form::rot3d_turn_band_avx2>, true},
 #endif
     {"linux64", linux64::rot2d, linux64::rot2d_band, linux64::rot3d, linux64::rot3d_band, false},
     {"macos64", macos64::rot2d, macos64::rot2d_band, macos64::rot3d, macos64::rot3d_band, false},

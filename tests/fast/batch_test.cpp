@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "batch.h"
-#include "rotation.h"
+#include "batch/batch.h"
+#include "kernels/rotation.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <unistd.h>
 #endif
 
-#include "rotation.h"
-#include "rotation_forms.h"
-#include "rotation_fast.h"
+#include "kernels/rotation.h"
+#include "platforms/platform_forms.h"
+#include "kernels/avx2/avx2_forms.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The threads that wait between calls (run_items, batch.h): every item runs
+// The threads that wait between calls (run_items, batch/batch.h): every item runs
 // exactly once however many threads help and whether they were awake,
 // asleep or not yet started; they end when asked and start again on the
 // next call; a child made by fork() starts its own; a call whose threads
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "batch.h"
+#include "batch/batch.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <random>
 #include <vector>
 
-#include "rotation_common.h"
-#include "rotation_fast.h"
-#include "rotation_forms.h"
-#include "rotation_resample.h"
+#include "kernels/turn_common.h"
+#include "kernels/avx2/avx2_forms.h"
+#include "platforms/platform_forms.h"
+#include "kernels/resample/resample.h"
 #include "../kernels/support.h"
 
 namespace {

@@ -21,8 +21,16 @@ trap 'rm -rf "$tmp"' EXIT
 
 project_flags=(-std=c++17 -O3 -DNDEBUG -ffp-contract=off)
 hostile_flags=(-march=native -ffp-contract=fast)
-kernels=("$src"/rotation*.cpp "$src"/sincos*.cpp "$src"/batch.cpp)
-guarded=("${kernels[@]}" "$src"/zelrot*.cpp)
+# The kernels and the threads as src/sources.txt lists them; every listed
+# source is checked for the guards below.
+kernels=()
+guarded=()
+while read -r kind path; do
+  case $kind in
+    kernel | kernel-x87 | beside) kernels+=("$src/$path"); guarded+=("$src/$path") ;;
+    gateway) guarded+=("$src/$path") ;;
+  esac
+done < "$src/sources.txt"
 
 "$normal" >"$tmp/normal.txt"
 failed=0

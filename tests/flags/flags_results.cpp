@@ -19,10 +19,10 @@
 #include "../kernels/sample_bits.h"
 #include "../samples/sample_cases.h"
 #include "../trig/accurate_path_inputs.h"
-#include "batch.h"
-#include "rotation_fast.h"
-#include "rotation_forms.h"
-#include "sincos_correctly_rounded.h"
+#include "batch/batch.h"
+#include "kernels/avx2/avx2_forms.h"
+#include "platforms/platform_forms.h"
+#include "kernels/sincos_correctly_rounded.h"
 
 namespace {
 

@@ -48,7 +48,7 @@
 
 #include "fuzz_bytes.h"
 #include "mexhost.h"
-#include "rotation.h"
+#include "kernels/rotation.h"
 
 namespace {
 

@@ -40,7 +40,7 @@
 #include "fuzz_bytes.h"
 #include "../gateway/messages.h"
 #include "mexhost.h"
-#include "rotation.h"
+#include "kernels/rotation.h"
 
 namespace {
 

@@ -37,8 +37,8 @@
 #include "fuzz_bytes.h"
 #include "guarded_arena.h"
 #include "oracle.h"
-#include "rotation_fast.h"
-#include "rotation_forms.h"
+#include "kernels/avx2/avx2_forms.h"
+#include "platforms/platform_forms.h"
 
 // The other platforms' forms, each with its oracle from tests/kernels.
 #if __has_include("oracle_linux32.h")

@@ -32,9 +32,9 @@
 
 #include "fuzz_bytes.h"
 #include "mexhost.h"
-#include "rotation.h"
-#include "rotation_common.h"
-#include "rotation_resample.h"
+#include "kernels/rotation.h"
+#include "kernels/turn_common.h"
+#include "kernels/resample/resample.h"
 
 namespace {
 

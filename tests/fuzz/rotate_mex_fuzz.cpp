@@ -37,7 +37,7 @@
 
 #include "fuzz_bytes.h"
 #include "mexhost.h"
-#include "rotation.h"
+#include "kernels/rotation.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #endif
 #include "mexhost.h"
 #include "random_single.h"
-#include "rotation.h"
+#include "kernels/rotation.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "messages.h"
 #include "mexhost.h"
 #include "random_single.h"
-#include "rotation.h"
+#include "kernels/rotation.h"
 
 namespace {
 

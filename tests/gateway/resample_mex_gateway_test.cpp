@@ -2,7 +2,7 @@
 // resampling options), called through the stand-in host's loader as MATLAB
 // calls it: each call gives, page for page, the reference kernels' samples
 // for the turns it is handed (this platform's sines and cosines, those of
-// rotation.h's entry points, or the
+// kernels/rotation.h's entry points, or the
 // matrices' transposes rounded to single), in IN's class; each malformed
 // call is refused with zelrot_rotate:internal before anything is made; no
 // argument changes.
@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "mexhost.h"
-#include "rotation.h"
-#include "rotation_common.h"
-#include "rotation_resample.h"
+#include "kernels/rotation.h"
+#include "kernels/turn_common.h"
+#include "kernels/resample/resample.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "mexhost.h"
 #include "random_single.h"
-#include "rotation.h"
+#include "kernels/rotation.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "oracle.h"
-#include "rotation.h"
+#include "kernels/rotation.h"
 #include "support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "oracle.h"
-#include "rotation_forms.h"
+#include "platforms/platform_forms.h"
 #include "support.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "oracle_linux32.h"
-#include "rotation_forms.h"
-#include "rotation_x87.h"
+#include "platforms/platform_forms.h"
+#include "kernels/x87/x87_arithmetic.h"
 #include "support.h"
 #include "x87_wanted.h"
 

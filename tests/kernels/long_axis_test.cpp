@@ -13,8 +13,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "rotation.h"
-#include "rotation_forms.h"
+#include "kernels/rotation.h"
+#include "platforms/platform_forms.h"
 #include "support.h"
 
 namespace {

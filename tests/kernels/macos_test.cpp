@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "oracle.h"
-#include "rotation_forms.h"
+#include "platforms/platform_forms.h"
 #include "support.h"
 
 namespace {
@@ -136,7 +136,7 @@ void rot2d_reference_turn(const float *in, float *out, std::ptrdiff_t nx, std::p
                           float phi, char interp, float cx, float cy) {
   float s, c;
   macos64::trig_sincos(phi, &s, &c);
-  linux64::rot2d_turn_reference(in, out, nx, ny, s, c, interp, cx, cy);
+  float_form::rot2d_turn_reference(in, out, nx, ny, s, c, interp, cx, cy);
 }
 
 void rot3d_reference_turn(const float *in, float *out, std::ptrdiff_t nx, std::ptrdiff_t ny,
@@ -146,7 +146,7 @@ void rot3d_reference_turn(const float *in, float *out, std::ptrdiff_t nx, std::p
   macos64::angle_sincos(phi, &sines.sin_phi, &sines.cos_phi);
   macos64::angle_sincos(psi, &sines.sin_psi, &sines.cos_psi);
   macos64::angle_sincos(theta, &sines.sin_theta, &sines.cos_theta);
-  linux64::rot3d_turn_reference(in, out, nx, ny, nz, sines, interp, cx, cy, cz);
+  float_form::rot3d_turn_reference(in, out, nx, ny, nz, sines, interp, cx, cy, cz);
 }
 
 class MacosKernels : public ::testing::TestWithParam<MacosForm> {

@@ -1,6 +1,6 @@
 #include "oracle.h"
 
-#include "sincos_correctly_rounded.h"
+#include "kernels/sincos_correctly_rounded.h"
 
 #include <cmath>
 #include <cstdint>

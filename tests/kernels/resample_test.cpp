@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
-#include "rotation_common.h"
-#include "rotation_forms.h"
-#include "rotation_resample.h"
+#include "kernels/turn_common.h"
+#include "platforms/platform_forms.h"
+#include "kernels/resample/resample.h"
 #include "support.h"
 
 namespace {

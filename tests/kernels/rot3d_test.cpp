@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "oracle.h"
-#include "rotation.h"
-#include "rotation_forms.h"
+#include "kernels/rotation.h"
+#include "platforms/platform_forms.h"
 #include "support.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "oracle_windows32.h"
-#include "rotation_forms.h"
+#include "platforms/platform_forms.h"
 #include "support.h"
 #include "x87_control.h"
 #include "x87_wanted.h"

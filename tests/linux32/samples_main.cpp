@@ -30,7 +30,7 @@
 #include "../samples/sample_cases.h"
 #include "x87_control.h"
 #ifndef ZELROT_MODULE_PATH
-#include "rotation_forms.h"
+#include "platforms/platform_forms.h"
 #endif
 
 namespace {

@@ -2,11 +2,11 @@ function check_compiles(root, cxx_log)
 % The compiler commands recorded in cxx_log (by logging_cxx.sh): one compile
 % of each source each module is built from on this host (build_zelrot's
 % list, which the tree's own list is checked against): the zelrot module's
-% sources, then src/zelrot_batch.cpp, src/batch.cpp and the same kernels for
-% zelrot_batch, then src/zelrot_rotate_mex.cpp, src/batch.cpp and the
-% kernels for zelrot_rotate's compiled part, then src/zelrot_resample_mex.cpp,
-% src/batch.cpp and the kernels for that of its resampling options, then
-% src/octave_new_array.cpp for the function that makes their outputs; each with -std=c++17, with -ffp-contract=off
+% sources, then src/mex/zelrot_batch.cpp, src/batch/batch.cpp and the same kernels for
+% zelrot_batch, then src/mex/zelrot_rotate_mex.cpp, src/batch/batch.cpp and the
+% kernels for zelrot_rotate's compiled part, then src/mex/zelrot_resample_mex.cpp,
+% src/batch/batch.cpp and the kernels for that of its resampling options, then
+% src/mex/octave_new_array.cpp for the function that makes their outputs; each with -std=c++17, with -ffp-contract=off
 % as the last word on contraction, and with nothing that relaxes IEEE
 % arithmetic.
   lines = strsplit(fileread(cxx_log), "\n");
@@ -15,11 +15,11 @@ function check_compiles(root, cxx_log)
   cd(root);
   module = build_zelrot('-sources');
   cd(here);
-  kernels = module(~strcmp(module, 'zelrot.cpp'));
-  sources = [module, {'zelrot_batch.cpp', 'batch.cpp'}, kernels, ...
-             {'zelrot_rotate_mex.cpp', 'batch.cpp'}, kernels, ...
-             {'zelrot_resample_mex.cpp', 'batch.cpp'}, kernels, {'octave_new_array.cpp'}];
-  assert(any(strcmp(sources, 'rotation_entry.cpp')), 'no entry point file among %s', ...
+  kernels = module(~strcmp(module, 'mex/zelrot.cpp'));
+  sources = [module, {'mex/zelrot_batch.cpp', 'batch/batch.cpp'}, kernels, ...
+             {'mex/zelrot_rotate_mex.cpp', 'batch/batch.cpp'}, kernels, ...
+             {'mex/zelrot_resample_mex.cpp', 'batch/batch.cpp'}, kernels, {'mex/octave_new_array.cpp'}];
+  assert(any(strcmp(sources, 'platforms/entry.cpp')), 'no entry point file among %s', ...
          strjoin(sources, ' '));
   assert(numel(compiles) == numel(sources), 'expected %d compile commands, got:\n%s', ...
          numel(sources), strjoin(compiles, "\n"));

@@ -22,11 +22,7 @@ function test_build_paths(root, workdir)
   for f = {'zelrot.m', 'zelrot_rotate.m', 'Contents.m'}
     copy_bytes(fullfile(root, 'toolbox', f{1}), fullfile(repo, 'toolbox', f{1}));
   end
-  sources = readdir(fullfile(root, 'src'));
-  sources = sources(~cellfun(@isempty, regexp(sources, '\.(cpp|h)$', 'once')));
-  for f = sources'
-    copy_bytes(fullfile(root, 'src', f{1}), fullfile(repo, 'src', f{1}));
-  end
+  copy_folder(fullfile(root, 'src'), fullfile(repo, 'src'));
   before = tree(repo);
 
   setenv('TMPDIR', temp);
@@ -97,4 +93,21 @@ function copy_bytes(from, to)
   out = fopen(to, 'w');
   fwrite(out, data, 'uint8');
   fclose(out);
+end
+
+% The folder's files and subfolders, copied with readdir and copy_bytes, so
+% that no shell sees the odd names.
+function copy_folder(from, to)
+  if ~exist(to, 'dir')
+    mkdir(to);
+  end
+  for f = readdir(from)'
+    if any(strcmp(f{1}, {'.', '..'}))
+      continue;
+    elseif isfolder(fullfile(from, f{1}))
+      copy_folder(fullfile(from, f{1}), fullfile(to, f{1}));
+    else
+      copy_bytes(fullfile(from, f{1}), fullfile(to, f{1}));
+    end
+  end
 end

@@ -18,10 +18,10 @@
 
 #include "sample_cases.h"
 #ifndef ZELROT_MODULE_PATH
-#include "rotation_common.h"
-#include "rotation_forms.h"
-#include "rotation_table.h"
-#include "sincos_correctly_rounded.h"
+#include "kernels/turn_common.h"
+#include "platforms/platform_forms.h"
+#include "kernels/angle_table.h"
+#include "kernels/sincos_correctly_rounded.h"
 #endif
 
 namespace {
@@ -41,17 +41,17 @@ void trig(float angle, float *s, float *c) { linux64::trig_sincos(angle, s, c); 
 #endif
 
 void table_or_trig(float angle, float *s, float *c) {
-  if (!rotation_table::lookup(angle, s, c)) trig(angle, s, c);
+  if (!angle_table::lookup(angle, s, c)) trig(angle, s, c);
 }
 
 bool turn(const Case &c, std::vector<float> &out) {
   out.assign(c.input.size(), 0.0f);
   if (c.dims.size() == 2) {
-    rot2d_sines_then_turn<trig, linux64::rot2d_turn_reference>(
+    rot2d_sines_then_turn<trig, float_form::rot2d_turn_reference>(
         c.input.data(), out.data(), c.dims[0], c.dims[1], c.angles[0], 'l', c.centre[0],
         c.centre[1]);
   } else {
-    rot3d_sines_then_turn<table_or_trig, linux64::rot3d_turn_reference>(
+    rot3d_sines_then_turn<table_or_trig, float_form::rot3d_turn_reference>(
         c.input.data(), out.data(), c.dims[0], c.dims[1], c.dims[2], c.angles[0], c.angles[1],
         c.angles[2], 'l', c.centre[0], c.centre[1], c.centre[2]);
   }

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "mpfr_reference.h"
-#include "rotation_common.h"
-#include "sincos_correctly_rounded.h"
+#include "kernels/turn_common.h"
+#include "kernels/sincos_correctly_rounded.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "mexhost.h"
-#include "rotation_forms.h"
+#include "platforms/platform_forms.h"
 #include "support.h"
 #include "x87_control.h"
 #include "x87_wanted.h"

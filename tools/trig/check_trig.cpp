@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "mpfr_reference.h"
-#include "sincos_correctly_rounded.h"
+#include "kernels/sincos_correctly_rounded.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Prints the constants of src/sincos_correctly_rounded.cpp, computed with
+// Prints the constants of src/kernels/sincos_correctly_rounded.cpp, computed with
 // MPFR: the bits of 2/pi, pi/2 as a double-double, and the Taylor
 // coefficients of sine and cosine (1/n! with sign) as doubles and as
 // double-doubles, each rounded to nearest. Run by scripts/gen-sincos-constants.sh.
