@@ -214,26 +214,6 @@ ZELROT_RESAMPLE_AVX2 ZELROT_INLINE void load_pairs(const float *base,
   *right = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
 }
 
-// Samples index[j] to index[j] + 3 of every lane, as four vectors (s[a]
-// holds sample index[j] + a of lane j).
-ZELROT_RESAMPLE_AVX2 ZELROT_INLINE void load_fours(const float *base,
-                                                   const std::int32_t index[8], __m256 s[4]) {
-  __m256 q[4];
-#pragma GCC unroll 4
-  for (int j = 0; j < 4; ++j) {
-    q[j] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(base + index[j])),
-                                _mm_loadu_ps(base + index[j + 4]), 1);
-  }
-  const __m256 t0 = _mm256_unpacklo_ps(q[0], q[1]);
-  const __m256 t1 = _mm256_unpacklo_ps(q[2], q[3]);
-  const __m256 t2 = _mm256_unpackhi_ps(q[0], q[1]);
-  const __m256 t3 = _mm256_unpackhi_ps(q[2], q[3]);
-  s[0] = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
-  s[1] = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
-  s[2] = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
-  s[3] = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
-}
-
 // Every lane by the reference's per-sample formula: the border steps, NaN,
 // and the short step at the end of a row (`count` lanes).
 ZELROT_RESAMPLE_AVX2 void lanes_by_reference(const Input &in, bool volume, __m256 vx, __m256 vy,
@@ -451,7 +431,7 @@ ZELROT_RESAMPLE_AVX2 ZELROT_INLINE __m256 keys_block(const __m256 wx[4], const _
   return sum_z;
 }
 
-// The in-lane transpose of load_fours: q[j] holds four values of lanes j
+// The in-lane transpose of four vectors: q[j] holds four values of lanes j
 // and j + 4, s[a] value a of every lane (its own inverse).
 ZELROT_RESAMPLE_AVX2 ZELROT_INLINE void transpose_fours(const __m256 q[4], __m256 s[4]) {
   const __m256 t0 = _mm256_unpacklo_ps(q[0], q[1]);
