@@ -564,7 +564,8 @@ ZELROT_RESAMPLE_AVX2 ZELROT_INLINE void copy_step(const Input &in, const Lanes &
 // A hint to fetch the input about prefetch_distance output samples further
 // along the row, at lane index k's sample and `more` samples on, since a
 // turned input's reads follow no pattern the processor's own prefetchers
-// find. Only addresses inside the input are named; nothing is read.
+// find (nearest and linear; cubic, bound by its arithmetic, gained nothing
+// from it). Only addresses inside the input are named; nothing is read.
 ZELROT_RESAMPLE_AVX2 ZELROT_INLINE void prefetch_ahead(const float *samples, const Lanes &c,
                                                        std::ptrdiff_t k, std::ptrdiff_t more) {
   const std::ptrdiff_t a = k + c.ahead;
@@ -616,11 +617,6 @@ ZELROT_RESAMPLE_AVX2 ZELROT_INLINE __m256 float_step(const Input &in, const Lane
       return linear_whole<volume>(samples, c, index, q.fx, q.fy, q.fz);
     }
     lane_indices(_mm256_sub_epi32(q.k, c.corner[volume ? 1 : 0]), index);
-    if (volume) {
-      const std::ptrdiff_t centre = c.nx_samples + c.nxy_samples;
-      prefetch_ahead(samples, c, index[0] + centre, centre);
-      prefetch_ahead(samples, c, index[7] + centre, centre);
-    }
     __m256 wx[4], wy[4], wz[4];
     keys8(q.fx, wx);
     keys8(q.fy, wy);
