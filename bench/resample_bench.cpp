@@ -8,19 +8,19 @@
 //                                         of calls for every figure)
 //   zelrot_resample_bench --rounds N      N rounds in which each method's
 //                                         fastest form and the default turn
-//                                         are called in turn on the same
-//                                         work (so that both meet the same
-//                                         load); each round's ratio of their
-//                                         fastest calls, then the median,
-//                                         lowest and highest of them and the
-//                                         load before and after
+//                                         take turns in short runs of calls
+//                                         on the same work (so that both
+//                                         meet much the same load); each
+//                                         round's ratio of their fastest
+//                                         calls, then the median, lowest and
+//                                         highest of them and the load
+//                                         before and after
 //   zelrot_resample_bench once METHOD [CALLS] [2d]
 //                                         CALLS calls (default 1) of one
 //                                         method's fastest form (raw,
 //                                         nearest, linear, cubic), for
 //                                         valgrind's instruction counts
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,25 +116,17 @@ double median(std::vector<double> v) {
   return v.size() % 2 ? v[h] : (v[h - 1] + v[h]) / 2;
 }
 
-// The fastest call of each of two calls made in turn, one after the other,
-// for at least `seconds`: both meet the same load.
+// The fastest call of each of two calls, made in turn in short runs of
+// calls (each run about `seconds` / 6 long, three of each): both meet much
+// the same load, and each runs in its own steady state (a call right after
+// a call of the other would meet the caches, and the clock, that the other
+// left).
 template <typename A, typename B>
 void best_in_turn(A a, B b, double seconds, double *best_a, double *best_b) {
-  using clock = std::chrono::steady_clock;
-  a();
-  b();
   *best_a = *best_b = 1e30;
-  const auto start = clock::now();
-  int calls = 0;
-  for (;;) {
-    const auto t0 = clock::now();
-    a();
-    const auto t1 = clock::now();
-    b();
-    const auto t2 = clock::now();
-    *best_a = std::min(*best_a, std::chrono::duration<double>(t1 - t0).count());
-    *best_b = std::min(*best_b, std::chrono::duration<double>(t2 - t1).count());
-    if (++calls >= 3 && std::chrono::duration<double>(t2 - start).count() >= seconds) break;
+  for (int run = 0; run < 3; ++run) {
+    *best_a = std::min(*best_a, bench::time_calls(a, seconds / 6).best);
+    *best_b = std::min(*best_b, bench::time_calls(b, seconds / 6).best);
   }
 }
 
@@ -142,7 +134,7 @@ void best_in_turn(A a, B b, double seconds, double *best_a, double *best_b) {
 // called in turn, each figure the fastest of its calls.
 template <typename Work>
 void rounds(Work &w, const char *title, int count) {
-  const double seconds = 0.5;
+  const double seconds = 0.6;
   std::vector<double> ratios[3];
   std::printf("%s, one thread: fastest form over the default linear turn, round by round\n",
               title);
