@@ -65,10 +65,14 @@ set_source_files_properties(src/kernels/reference_turns.cpp src/kernels/float_tu
   src/kernels/avx2/avx2_rotate3d.cpp PROPERTIES
   COMPILE_OPTIONS "${zelrot_windows_test_options}")
 
-# The 32-bit Windows form against its oracle at both precision settings.
+# The 32-bit Windows form against its oracle at both precision settings:
+# its worked points, and the properties every form has over its rows (and
+# those of the entry points, which are that form here).
 add_executable(windows_kernel_tests
   tests/kernels/oracle_windows32.cpp
-  tests/kernels/windows32_test.cpp)
+  tests/kernels/windows32_test.cpp
+  tests/kernels/properties_test.cpp
+  tests/kernels/rows_windows32.cpp)
 target_compile_options(windows_kernel_tests PRIVATE ${zelrot_windows_test_options})
 target_include_directories(windows_kernel_tests PRIVATE tests/kernels)
 target_link_libraries(windows_kernel_tests PRIVATE zelrot_kernels GTest::gtest_main)

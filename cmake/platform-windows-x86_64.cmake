@@ -79,6 +79,8 @@ add_subdirectory(${ZELROT_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCL
 # to the 32-bit builds), and the AVX2 forms against the reference.
 add_executable(windows64_kernel_tests
   tests/kernels/oracle.cpp
+  tests/kernels/properties_test.cpp
+  tests/kernels/rows_float.cpp
   tests/kernels/angles_test.cpp
   tests/kernels/rot2d_test.cpp
   tests/kernels/rot3d_test.cpp
@@ -185,17 +187,37 @@ else()
   add_test(NAME windows64_wine_prefix COMMAND ${zelrot_wine_run} wineboot --init)
   set_tests_properties(windows64_wine_prefix PROPERTIES FIXTURES_SETUP wine64 TIMEOUT 600)
 endif()
-# Left out here: the random cases that take this tree's entry points for the
-# 64-bit Linux form with the C library's sincosf (here the entry points are
-# the 64-bit Windows form, whose correctly rounded sines differ from MinGW's
-# sincosf at some angles; forms_test and the table of cases check that form),
-# and those that need the C library's sincosf to differ from the double
-# routine (MinGW's does not, where glibc's does).
+# Left out here: the random cases that need the C library's sincosf to
+# differ from the double routine (MinGW's does not, where glibc's does).
 set(zelrot_windows64_kernel_filter
-    "-Forms/Rot2d.MatchesOracleOnRandomCases/entry:Forms/Rot2d.NeverTouchesMemoryOutsideTheArrays/entry:Forms/Rot3d.MatchesOracleOnRandomCases/entry:Forms/Rot3d.NeverTouchesMemoryOutsideTheArrays/entry:MacosAngles.DiffersFromTheSinglePrecisionRoutineAtMostInTheLastBit:Forms/MacosKernels.*")
+    "MacosAngles.DiffersFromTheSinglePrecisionRoutineAtMostInTheLastBit:Forms/MacosKernels.*")
+# The long-axis rows each run as a test of their own, side by side (the
+# names of tests/kernels/long_axis_test.cpp; the entry points have rows where
+# the processor has AVX2); the rest of the program is one test.
+set(zelrot_long_axis_rows)
+foreach(form reference entry)
+  foreach(length exact_last rounded_last)
+    foreach(axis x y z)
+      if(NOT axis STREQUAL "z")
+        list(APPEND zelrot_long_axis_rows Rows/LongAxis2d.TakesRoundedPositions/${form}_${length}_${axis})
+      endif()
+      list(APPEND zelrot_long_axis_rows Rows/LongAxis3d.TakesRoundedPositions/${form}_${length}_${axis})
+    endforeach()
+  endforeach()
+endforeach()
+set(zelrot_windows64_kernel_tests windows64_kernel_tests)
+foreach(row ${zelrot_long_axis_rows})
+  string(REPLACE "Rows/" "" name ${row})
+  string(REPLACE ".TakesRoundedPositions/" "." name ${name})
+  add_test(NAME windows64_kernel_tests.${name}
+           COMMAND ${zelrot_wine_run} $<TARGET_FILE:windows64_kernel_tests> --gtest_brief=1
+                   --gtest_filter=${row})
+  list(APPEND zelrot_windows64_kernel_tests windows64_kernel_tests.${name})
+  string(APPEND zelrot_windows64_kernel_filter ":${row}")
+endforeach()
 add_test(NAME windows64_kernel_tests
          COMMAND ${zelrot_wine_run} $<TARGET_FILE:windows64_kernel_tests> --gtest_brief=1
-                 --gtest_filter=${zelrot_windows64_kernel_filter})
+                 --gtest_filter=-${zelrot_windows64_kernel_filter})
 add_test(NAME windows64_fast_tests
          COMMAND ${zelrot_wine_run} $<TARGET_FILE:windows64_fast_tests> --gtest_brief=1)
 add_test(NAME windows64_gateway_tests
@@ -217,7 +239,7 @@ add_test(NAME windows64_samples_equal_the_linux64_form_with_correctly_rounded_si
          COMMAND sh -c "$1 \"$2\" module.txt && \"$3\" reference.txt && cmp module.txt reference.txt && wc -l < module.txt"
                  samples "${zelrot_wine_run}" $<TARGET_FILE:samples_windows64>
                  ${zelrot_reference_samples})
-set_tests_properties(windows64_kernel_tests windows64_fast_tests windows64_gateway_tests
+set_tests_properties(${zelrot_windows64_kernel_tests} windows64_fast_tests windows64_gateway_tests
   windows64_batch_tests windows64_band_tests windows64_batch_gateway_tests
   windows64_rotate_mex_gateway_tests windows64_resample_fast_tests
   windows64_resample_mex_gateway_tests

@@ -71,8 +71,8 @@ namespace {
 // The most threads one call uses, and the least work (output samples) worth
 // a thread of its own: waking a waiting thread and waiting for it to finish
 // costs about as much as turning this many samples.
-constexpr int max_threads = 256;
-constexpr std::ptrdiff_t min_samples_per_thread = std::ptrdiff_t{1} << 13;
+constexpr int max_threads = batch_max_threads;
+constexpr std::ptrdiff_t min_samples_per_thread = batch_min_samples_per_thread;
 // A thread that sleeps (or does not exist yet) costs more: waking one takes
 // tens of microseconds on these machines, starting one more. It is only
 // asked to help with this much work or more.
@@ -362,26 +362,17 @@ struct Batch {
   float cx, cy, cz;
   bool volume;
   std::ptrdiff_t samples;  // of one output
-  std::ptrdiff_t rows;     // of one output: ny (2-D) or nz * ny (3-D)
-  std::ptrdiff_t unit;     // rows per band unit: 1, or ny for whole slices
-  std::ptrdiff_t bands;    // per output
+  BatchPlan plan;          // how each output is cut into bands
 };
-
-// The first row of band b: the units shared out as evenly as they go.
-std::ptrdiff_t band_edge(const Batch &w, std::ptrdiff_t b) {
-  const std::ptrdiff_t units = w.rows / w.unit;
-  const std::ptrdiff_t q = units / w.bands, r = units % w.bands;
-  return w.unit * (q * b + (r * b) / w.bands);
-}
 
 // One item: a band of one orientation's output, turned by the band entry
 // points of kernels/rotation.h: the module's own form, the same sines and
 // cosines and the same arithmetic as its rot2d and rot3d.
 void run_item(void *batch, std::ptrdiff_t item) {
   const Batch &w = *static_cast<const Batch *>(batch);
-  const std::ptrdiff_t j = item / w.bands, b = item % w.bands;
-  const std::ptrdiff_t first = band_edge(w, b);
-  const std::ptrdiff_t end = b + 1 == w.bands ? w.rows : band_edge(w, b + 1);
+  const std::ptrdiff_t j = item / w.plan.bands, b = item % w.plan.bands;
+  const BatchBand band = batch_band(w.plan, w.ny, w.nz, b);
+  const std::ptrdiff_t first = band.first, end = band.end;
   float *out = w.out + j * w.samples;
   if (w.volume) {
     rot3d_band(w.in, out, w.nx, w.ny, w.nz, w.angles[j], w.angles[w.k + j],
@@ -401,9 +392,8 @@ void run(Batch &w, int threads) {
   if (helpers + 1 < plan.threads) {
     plan = batch_plan(w.k, w.nx, w.ny, w.nz, static_cast<int>(helpers + 1));
   }
-  w.bands = plan.bands;
-  w.unit = plan.slices ? w.ny : 1;
-  const std::ptrdiff_t items = w.k * w.bands;
+  w.plan = plan;
+  const std::ptrdiff_t items = w.k * plan.bands;
   Job job{items, run_item, &w};
   if (plan.threads > 1) {
     run_job(job, plan.threads - 1, total);
@@ -435,6 +425,15 @@ BatchPlan batch_plan(std::ptrdiff_t k, std::ptrdiff_t nx, std::ptrdiff_t ny, std
   return plan;
 }
 
+BatchBand batch_band(const BatchPlan &plan, std::ptrdiff_t ny, std::ptrdiff_t nz,
+                     std::ptrdiff_t b) {
+  const std::ptrdiff_t unit = plan.slices ? ny : 1, rows = ny * nz;
+  const std::ptrdiff_t units = rows / unit;
+  const std::ptrdiff_t q = units / plan.bands, r = units % plan.bands;
+  const auto edge = [&](std::ptrdiff_t e) { return unit * (q * e + (r * e) / plan.bands); };
+  return {edge(b), b + 1 == plan.bands ? rows : edge(b + 1)};
+}
+
 void rotate_batch_2d(const float *in, float *out, std::ptrdiff_t nx, std::ptrdiff_t ny,
                      const float *phi, std::ptrdiff_t k, float cx, float cy, int threads) {
   if (nx < 1 || ny < 1) return;
@@ -451,7 +450,6 @@ void rotate_batch_2d(const float *in, float *out, std::ptrdiff_t nx, std::ptrdif
   w.cz = 0.0f;
   w.volume = false;
   w.samples = nx * ny;
-  w.rows = ny;
   run(w, threads);
 }
 
@@ -472,7 +470,6 @@ void rotate_batch_3d(const float *in, float *out, std::ptrdiff_t nx, std::ptrdif
   w.cz = cz;
   w.volume = true;
   w.samples = nx * ny * nz;
-  w.rows = ny * nz;
   run(w, threads);
 }
 

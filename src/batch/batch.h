@@ -41,6 +41,21 @@ struct BatchPlan {
 BatchPlan batch_plan(std::ptrdiff_t k, std::ptrdiff_t nx, std::ptrdiff_t ny, std::ptrdiff_t nz,
                      int threads);
 
+// The most threads one call uses, and the least work (output samples) worth
+// a thread of its own: a plan never gives a thread less.
+constexpr int batch_max_threads = 256;
+constexpr std::ptrdiff_t batch_min_samples_per_thread = std::ptrdiff_t{1} << 13;
+
+// The rows of band b (0 <= b < plan.bands) of one output of ny * nz rows (a
+// 2-D image: nz 1), from row `first` to row `end` - 1: the units (rows, or
+// whole slices of ny rows) shared out as evenly as they go, band after band
+// in the order of the rows.
+struct BatchBand {
+  std::ptrdiff_t first, end;
+};
+BatchBand batch_band(const BatchPlan &plan, std::ptrdiff_t ny, std::ptrdiff_t nz,
+                     std::ptrdiff_t b);
+
 // Runs work(context, item) exactly once for every item in [0, items), on at
 // most `threads` threads counting the calling one, and returns when all are
 // done. `samples_per_item` (the output samples one item writes) lets it use

@@ -1,6 +1,6 @@
-// Bands of rows against the whole call, for every 64-bit form: each band
-// writes exactly the whole call's samples in its rows, bit for bit, and
-// nothing outside them. The splits cut through the AVX2 forms' tiles (64 and
+// Bands of rows against the whole call, for every 64-bit form and the entry
+// points: each band writes exactly the whole call's samples in its rows, bit
+// for bit, and nothing outside them. The splits cut through the AVX2 forms' tiles (64 and
 // 256 rows in 2-D; 16 rows by 16 slices, and 256 rows by 8 slices with the
 // lanes along y, in 3-D) and through slices, on sizes that divide into
 // nothing evenly.
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kernels/avx2/avx2_forms.h"
+#include "kernels/rotation.h"
 #include "platforms/platform_forms.h"
 
 namespace {
@@ -61,20 +62,41 @@ struct Form {
   Band2dFn band2d;
   Rot3dFn whole3d;
   Band3dFn band3d;
-  bool needs_avx2;
 };
 
-const Form forms[] = {
-    {"reference", turn2d<float_form::rot2d_turn_reference>,
-     band2d<float_form::rot2d_turn_band_reference>, turn3d<float_form::rot3d_turn_reference>,
-     band3d<float_form::rot3d_turn_band_reference>, false},
+// The reference turns, and every 64-bit platform's form and the entry
+// points on the turns that linux64 chooses; the AVX2 turns and linux64's,
+// which choose them, only where the tree has them and this processor runs
+// them (elsewhere linux64's are the reference turns).
+std::vector<Form> forms() {
+  std::vector<Form> rows = {
+      {"reference", turn2d<float_form::rot2d_turn_reference>,
+       band2d<float_form::rot2d_turn_band_reference>, turn3d<float_form::rot3d_turn_reference>,
+       band3d<float_form::rot3d_turn_band_reference>},
+  };
 #if ZELROT_HAVE_AVX2_FORM
-    {"avx2", turn2d<float_form::rot2d_turn_avx2>, band2d<float_form::rot2d_turn_band_avx2>,
-     turn3d<float_form::rot3d_turn_avx2>, band3d<float_form::rot3d_turn_band_avx2>, true},
+  if (cpu_has_avx2()) {
+    rows.push_back({"avx2", turn2d<float_form::rot2d_turn_avx2>, band2d<float_form::rot2d_turn_band_avx2>,
+                    turn3d<float_form::rot3d_turn_avx2>, band3d<float_form::rot3d_turn_band_avx2>});
+    rows.push_back(
+        {"linux64", linux64::rot2d, linux64::rot2d_band, linux64::rot3d, linux64::rot3d_band});
+  }
 #endif
-    {"linux64", linux64::rot2d, linux64::rot2d_band, linux64::rot3d, linux64::rot3d_band, false},
-    {"macos64", macos64::rot2d, macos64::rot2d_band, macos64::rot3d, macos64::rot3d_band, false},
-};
+  rows.push_back(
+      {"macos64", macos64::rot2d, macos64::rot2d_band, macos64::rot3d, macos64::rot3d_band});
+#if ZELROT_HAVE_SINCOS_CORRECTLY_ROUNDED
+  rows.push_back({"windows64", windows64::rot2d, windows64::rot2d_band, windows64::rot3d,
+                  windows64::rot3d_band});
+#endif
+  rows.push_back({"macos_arm64", macos_arm64::rot2d, macos_arm64::rot2d_band, macos_arm64::rot3d,
+                  macos_arm64::rot3d_band});
+  rows.push_back({"linux_arm64", linux_arm64::rot2d, linux_arm64::rot2d_band, linux_arm64::rot3d,
+                  linux_arm64::rot3d_band});
+  // The entry points of kernels/rotation.h, whose bands the batch threads
+  // turn.
+  rows.push_back({"entry", ::rot2d, ::rot2d_band, ::rot3d, ::rot3d_band});
+  return rows;
+}
 
 const float untouched = -1234.5678f;
 
@@ -145,12 +167,7 @@ void check_splits(const std::vector<float> &whole, std::ptrdiff_t nx, std::ptrdi
   }
 }
 
-class Bands : public ::testing::TestWithParam<Form> {
- protected:
-  void SetUp() override {
-    if (GetParam().needs_avx2 && !cpu_has_avx2()) GTEST_SKIP() << "this processor lacks AVX2";
-  }
-};
+class Bands : public ::testing::TestWithParam<Form> {};
 
 TEST_P(Bands, Rot2dBandsGiveTheWholeCallsSamples) {
   const Form &form = GetParam();
@@ -215,7 +232,7 @@ TEST_P(Bands, Rot3dBandsGiveTheWholeCallsSamples) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, Bands, ::testing::ValuesIn(forms),
+INSTANTIATE_TEST_SUITE_P(Forms, Bands, ::testing::ValuesIn(forms()),
                          [](const ::testing::TestParamInfo<Form> &info) {
                            return std::string(info.param.name);
                          });

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -94,38 +95,79 @@ TEST(Batch, EveryOutputIsTheRawCallsAtEveryThreadCount) {
   }
 }
 
-// The cases above do run on several threads and cut their outputs into
-// bands (of rows through slices, and of whole slices); many orientations go
-// one output to an item; the threads never outnumber the items, nor the
-// shares of work worth a thread.
+// How a call shares out its work, over calls of every kind: images and
+// volumes of few and of many slices, one orientation to many, 0 to more
+// threads than a call uses. Whatever the call, the threads never outnumber
+// the items (bands of all orientations), nor the shares of work worth a
+// thread, nor what was asked (at least 1, at most batch_max_threads), and
+// fewer are used only when one more would break one of these; many
+// orientations (two for each thread or more) go one whole output to an
+// item; each output's bands cover its rows once, in order, none empty, of
+// whole slices when the plan says so, no more bands than rows (or slices).
+::testing::AssertionResult plan_holds(std::ptrdiff_t k, const Shape &s, int asked) {
+  const std::ptrdiff_t nz = s.nz > 0 ? s.nz : 1, rows = s.ny * nz;
+  const std::ptrdiff_t work = k * s.nx * rows;
+  const BatchPlan p = batch_plan(k, s.nx, s.ny, nz, asked);
+  const std::ptrdiff_t most = asked < 1 ? 1 : asked > batch_max_threads ? batch_max_threads : asked;
+  const std::ptrdiff_t items = k * p.bands;
+  const auto fails = [&]() {
+    return ::testing::AssertionFailure()
+           << k << " of " << s.nx << "x" << s.ny << "x" << nz << " on " << asked
+           << " threads: a plan of " << p.threads << " threads, " << p.bands << " bands"
+           << (p.slices ? " of slices" : "") << ": ";
+  };
+  if (p.threads < 1 || p.threads > most) return fails() << "threads not as asked";
+  if (p.bands < 1) return fails() << "no band";
+  if (p.threads > items) return fails() << "more threads than items";
+  if (p.threads > 1 && p.threads * batch_min_samples_per_thread > work) {
+    return fails() << "a thread with less than its share of work";
+  }
+  if (p.threads < most && p.threads < items &&
+      (p.threads + 1) * batch_min_samples_per_thread <= work) {
+    return fails() << "fewer threads than the work is worth";
+  }
+  if (k >= 2 * p.threads && p.bands != 1) return fails() << "many orientations, cut into bands";
+  if (p.bands > (p.slices ? nz : rows)) return fails() << "more bands than there are to cut";
+  std::ptrdiff_t next = 0;
+  for (std::ptrdiff_t b = 0; b < p.bands; ++b) {
+    const BatchBand band = batch_band(p, s.ny, nz, b);
+    if (band.first != next) return fails() << "band " << b << " starts at row " << band.first;
+    if (band.end <= band.first) return fails() << "band " << b << " is empty";
+    if (p.slices && (band.first % s.ny != 0 || band.end % s.ny != 0)) {
+      return fails() << "band " << b << " is not of whole slices";
+    }
+    next = band.end;
+  }
+  if (next != rows) return fails() << "the bands end at row " << next << " of " << rows;
+  return ::testing::AssertionSuccess();
+}
+
 TEST(Batch, SharesTheWorkOutOverThreadsAndBands) {
-  struct Case {
-    std::ptrdiff_t k, nx, ny, nz;
-    int threads;
-    int want_threads;
-    std::ptrdiff_t want_bands;
-    bool want_slices;
-  };
-  const Case cases[] = {
-      {1, 333, 211, 1, 3, 3, 12, false},    // an image: bands of rows
-      {1, 37, 41, 45, 3, 3, 12, true},      // a volume of many slices: whole slices
-      {2, 61, 67, 5, 3, 3, 6, false},       // 6 bands in 5 slices would not go: rows
-      {7, 61, 67, 5, 2, 2, 1, false},       // enough orientations: whole outputs
-      {1000, 64, 64, 64, 15, 15, 1, false}, // many orientations: one output an item
-      {1, 1, 1, 1, 15, 1, 1, false},        // too little work for a second thread
-      {1, 64, 64, 1, 15, 1, 1, false},      //
-      {1, 40000, 4, 1, 64, 4, 4, false},    // no more bands than rows, nor threads than bands
-      {1, 512, 512, 512, 1000, 256, 1024, false},  // at most 256 threads
-      {3, 100, 100, 1, 0, 1, 1, false},     // fewer than 1 thread is 1
-  };
-  for (const Case &c : cases) {
-    const BatchPlan p = batch_plan(c.k, c.nx, c.ny, c.nz, c.threads);
-    EXPECT_EQ(p.threads, c.want_threads) << c.k << " of " << c.nx << "x" << c.ny << "x" << c.nz;
-    EXPECT_EQ(p.bands, c.want_bands) << c.k << " of " << c.nx << "x" << c.ny << "x" << c.nz;
-    if (p.bands > 1) {
-      EXPECT_EQ(p.slices, c.want_slices) << c.k << " of " << c.nz << " slices";
+  const Shape more_shapes[] = {{1, 1, 1},    {64, 64, 0},     {40000, 4, 0}, {1, 1000, 0},
+                               {5, 3, 200},  {300, 300, 3},   {2, 2, 3000},  {512, 512, 512},
+                               {1000, 1, 1}, {90, 1, 1}};
+  const std::ptrdiff_t ks[] = {1, 2, 3, 7, 31, 1000};
+  const int asked[] = {-1, 0, 1, 2, 3, 4, 15, 64, 255, 256, 1000};
+  for (const Shape *group : {static_cast<const Shape *>(shapes), more_shapes}) {
+    const std::size_t n = group == shapes ? std::size(shapes) : std::size(more_shapes);
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::ptrdiff_t k : ks) {
+        for (int threads : asked) EXPECT_TRUE(plan_holds(k, group[i], threads));
+      }
     }
   }
+  // The calls of the test above do run on several threads and cut their
+  // outputs into bands, of whole slices and of rows through slices.
+  bool slices = false, rows_through_slices = false;
+  for (const Shape &s : shapes) {
+    const BatchPlan p = batch_plan(1, s.nx, s.ny, s.nz > 0 ? s.nz : 1, 3);
+    EXPECT_GT(p.threads, 1) << s.nx << "x" << s.ny << "x" << s.nz;
+    EXPECT_GT(p.bands, 1) << s.nx << "x" << s.ny << "x" << s.nz;
+    slices = slices || p.slices;
+    rows_through_slices = rows_through_slices || (s.nz > 1 && p.bands > 1 && !p.slices);
+  }
+  EXPECT_TRUE(slices);
+  EXPECT_TRUE(rows_through_slices);
 }
 
 TEST(Batch, NothingToTurnWritesNothing) {

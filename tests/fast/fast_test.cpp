@@ -1,7 +1,10 @@
-// Every form behind rot2d / rot3d, forced one at a time, against the
-// reference form: bit for bit (any NaN equals any NaN; +0 and -0 differ), on
-// random samples with NaN and infinities, every width up to 17, sizes of 1,
-// positions on and just past the last indices, and awkward angles and centres.
+// The AVX2 forms, called directly and through the form that chooses them,
+// against the reference form: bit for bit (any NaN equals any NaN; +0 and -0
+// differ), on random samples with NaN and infinities, every width up to 17,
+// sizes of 1, positions on and just past the last indices, and awkward angles
+// and centres; across tiles, at every output alignment and along a long axis.
+// Their early returns and their accesses in guarded memory are rows of the
+// kernel properties (tests/kernels/properties_test.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,9 +21,9 @@
 #include <unistd.h>
 #endif
 
-#include "kernels/rotation.h"
-#include "platforms/platform_forms.h"
+#include "awkward_cases.h"
 #include "kernels/avx2/avx2_forms.h"
+#include "platforms/platform_forms.h"
 
 namespace {
 
@@ -33,15 +36,22 @@ struct Form {
   const char *name;
   Rot2dFn rot2d_form;
   Rot3dFn rot3d_form;
-  bool needs_avx2;
 };
 
-const Form forms[] = {
+// The forms that are not the reference: the AVX2 forms, and linux64's
+// rot2d and rot3d, which choose them once per process. Where the tree has
+// no AVX2 form or this processor lacks AVX2, the dispatching forms run the
+// reference itself and there is no row at all.
+std::vector<Form> forms() {
+  std::vector<Form> rows;
 #if ZELROT_HAVE_AVX2_FORM
-    {"avx2", linux64::rot2d_avx2, linux64::rot3d_avx2, true},
+  if (cpu_has_avx2()) {
+    rows.push_back({"avx2", linux64::rot2d_avx2, linux64::rot3d_avx2});
+    rows.push_back({"dispatch", linux64::rot2d, linux64::rot3d});
+  }
 #endif
-    {"dispatch", rot2d, rot3d, false},
-};
+  return rows;
+}
 
 const float nan_f = std::numeric_limits<float>::quiet_NaN();
 const float inf_f = std::numeric_limits<float>::infinity();
@@ -83,43 +93,14 @@ std::vector<float> random_samples(std::mt19937 &rng, std::ptrdiff_t n) {
   return v;
 }
 
-struct Case2d {
-  float phi, cx, cy;
-};
+using awkward::Case2d;
+using awkward::Case3d;
+using awkward::cases_2d;
+using awkward::cases_3d;
 
-// Centres whole, half and fractional (whose running sums round), on and far
-// outside the image, and non-finite; angles that put positions exactly on or
-// a rounding error past the last indices.
-std::vector<Case2d> cases_2d(std::mt19937 &rng, std::ptrdiff_t nx, std::ptrdiff_t ny) {
-  const float mx = static_cast<float>(nx - 1) / 2.0f;
-  const float my = static_cast<float>(ny - 1) / 2.0f;
-  std::vector<Case2d> cases = {
-      {0.0f, 0.0f, 0.0f},         {0.0f, 1.0f, 2.0f},          {0.0f, 2.5f, 0.5f},
-      {0.0f, mx, my},             {0.0f, -0.0f, -0.0f},        {0.0f, 100.0f, -100.0f},
-      {0.0f, 1e7f, -3.0f},        {90.0f, mx, my},             {180.0f, mx, my},
-      {270.0f, 1.0f, 1.0f},       {-90.0f, 0.5f, 0.5f},        {360.0f, mx, my},
-      {1e-6f, mx, my},            {-1e-6f, 0.0f, 0.0f},        {30.0f, mx, my},
-      {30.0f, 0.1f, 0.1f},        {30.0f, 1e-7f, 3.3333333f},  {45.0f, 3.3333333f, 1e-7f},
-      {0.0f, 0.1f, 3.3333333f},   {0.0f, 1e-7f, 1e-7f},        {17.0f, 1e7f + 0.5f, 0.5f},
-      {0.0f, -8388607.5f, 0.0f},  {0.0f, 0.0f, -8388607.5f},   {12.0f, 8388607.5f, -1.0f},
-      {0.0f, 4194304.5f, 1.0f},
-      {0.0f, 1e-45f, 0.0f},       {30.0f, nan_f, 1.0f},        {30.0f, 1.0f, nan_f},
-      {nan_f, 1.0f, 1.0f},        {inf_f, 1.0f, 1.0f},         {30.0f, inf_f, 1.0f},
-      {30.0f, -inf_f, 1.0f},      {30.0f, 1.0f, inf_f},        {0.0f, 1.0f, -inf_f},
-  };
-  std::uniform_real_distribution<float> angle(-400.0f, 400.0f);
-  std::uniform_real_distribution<float> along_x(-2.0f, static_cast<float>(nx) + 1.0f);
-  std::uniform_real_distribution<float> along_y(-2.0f, static_cast<float>(ny) + 1.0f);
-  for (int i = 0; i < 6; ++i) cases.push_back({angle(rng), along_x(rng), along_y(rng)});
-  return cases;
-}
-
-class FastForm : public ::testing::TestWithParam<Form> {
- protected:
-  void SetUp() override {
-    if (GetParam().needs_avx2 && !cpu_has_avx2()) GTEST_SKIP() << "this processor lacks AVX2";
-  }
-};
+class FastForm : public ::testing::TestWithParam<Form> {};
+// No row in a tree without AVX2 forms, or on a processor without AVX2.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FastForm);
 
 TEST_P(FastForm, Rot2dMatchesReferenceOnEveryShape) {
   const Form &form = GetParam();
@@ -140,61 +121,6 @@ TEST_P(FastForm, Rot2dMatchesReferenceOnEveryShape) {
       }
     }
   }
-}
-
-struct Case3d {
-  float phi, psi, theta, cx, cy, cz;
-};
-
-std::vector<Case3d> cases_3d(std::mt19937 &rng, std::ptrdiff_t nx, std::ptrdiff_t ny,
-                             std::ptrdiff_t nz) {
-  const float mx = static_cast<float>(nx - 1) / 2.0f;
-  const float my = static_cast<float>(ny - 1) / 2.0f;
-  const float mz = static_cast<float>(nz - 1) / 2.0f;
-  const float just_above_1 = 1.0f + 0x1p-23f;
-  std::vector<Case3d> cases = {
-      {0, 0, 0, 0, 0, 0},
-      {0, 0, 0, 1, 2, 1},
-      {0, 0, 0, 2.5f, 0.5f, 1.5f},
-      {0, 0, 0, mx, my, mz},
-      {0, 0, 0, -0.7f, -0.2f, -0.5f},
-      {0, 0, 0, just_above_1, just_above_1, just_above_1},
-      {90, 0, 0, mx, my, mz},
-      {0, 90, 0, 1, 1, 1},
-      {0, 0, 90, mx, my, mz},
-      // Turns that bring z to x, whose steps run their lanes along y.
-      {0, 90, 90, mx, my, mz},
-      {0, 90, 90, 0.5f, -1, 2},
-      {3, 88, 91, mx + 0.25f, my, mz - 0.5f},
-      {0, -90, -90, mx, my, mz},
-      {180, 180, 180, mx, my, mz},
-      {270, 0, 90, 1, 0, 2},
-      {0, 0, 1e-5f, mx, my, mz},
-      {1e-5f, 0, 0, 0, 0, 0},
-      {-90, 0, 0, mx, my, mz},
-      {-90, 0, 0, -0.0f, -0.0f, -0.0f},  // a source x of -0 at the first sample
-      {30, 20, 40, mx, my, mz},
-      {30, 60, 0, 1e-7f, 3.3333333f, 0.1f},
-      {30, 20, 40, 1e7f, -5.0f, 2.0f},
-      {30, 20, 40, 1e19f, 0, 0},
-      {0, 0, 0, -1e30f, 1e30f, 0},
-      {0, 0, 0, 9.3e18f, 1, 1},
-      {30, 20, 40, nan_f, 1, 1},
-      {0, 0, 0, 1, nan_f, 1},
-      {0, 0, 0, 1, 1, nan_f},
-      {30, 20, 40, inf_f, 1, 1},
-      {0, 0, 0, 1, -inf_f, 1},
-      {nan_f, 0, 0, mx, my, mz},
-      {0, 0, nan_f, mx, my, mz},
-      {inf_f, 10, 10, mx, my, mz},
-  };
-  std::uniform_real_distribution<float> angle(-400.0f, 400.0f);
-  std::uniform_real_distribution<float> unit(-0.3f, 1.3f);
-  for (int i = 0; i < 6; ++i) {
-    cases.push_back({angle(rng), angle(rng), angle(rng), unit(rng) * static_cast<float>(nx),
-                     unit(rng) * static_cast<float>(ny), unit(rng) * static_cast<float>(nz)});
-  }
-  return cases;
 }
 
 TEST_P(FastForm, Rot3dMatchesReferenceOnEveryShape) {
@@ -305,33 +231,6 @@ TEST_P(FastForm, LargeVolumeAtEveryOutputAlignment) {
   }
 }
 
-// The early returns, and sizes that leave the loops empty, write nothing.
-TEST_P(FastForm, EarlyReturnsLeaveOutputUntouched) {
-  const Form &form = GetParam();
-  const std::vector<float> in(60, 1.0f);
-  const std::vector<float> before(60, untouched);
-  struct Call {
-    std::ptrdiff_t nx, ny, nz;
-    char interp;
-  };
-  const Call calls_2d[] = {{3, 4, 1, 'c'}, {3, 4, 1, 'L'}, {3, 0, 1, 'l'},
-                           {3, -2, 1, 'l'}, {0, 4, 1, 'l'}, {-3, 4, 1, 'l'}};
-  for (const Call &c : calls_2d) {
-    std::vector<float> out = before;
-    form.rot2d_form(in.data(), out.data(), c.nx, c.ny, 30.0f, c.interp, 1.0f, 1.0f);
-    EXPECT_EQ(out, before) << "rot2d " << c.nx << "x" << c.ny << " '" << c.interp << "'";
-  }
-  const Call calls_3d[] = {{3, 4, 5, 'c'}, {3, 4, 0, 'l'}, {3, 4, -1, 'l'},
-                           {3, 0, 5, 'l'}, {0, 4, 5, 'l'}, {-3, 4, 5, 'l'}};
-  for (const Call &c : calls_3d) {
-    std::vector<float> out = before;
-    form.rot3d_form(in.data(), out.data(), c.nx, c.ny, c.nz, 30.0f, 0.0f, 0.0f, c.interp, 1.0f,
-                    1.0f, 1.0f);
-    EXPECT_EQ(out, before) << "rot3d " << c.nx << "x" << c.ny << "x" << c.nz << " '"
-                           << c.interp << "'";
-  }
-}
-
 #if defined(__unix__)
 // An array placed against an inaccessible page, before or after it: any load
 // or store outside the array ends the test with a fault.
@@ -363,35 +262,6 @@ class GuardedArray {
   float *data_ = nullptr;
 };
 
-TEST_P(FastForm, NeverTouchesMemoryOutsideTheArrays) {
-  const Form &form = GetParam();
-  std::mt19937 rng(5);
-  for (bool against_end : {false, true}) {
-    // 2-D: a copy and quarter turns put positions on and around the borders.
-    for (std::ptrdiff_t nx : {1, 7, 8, 13}) {
-      const std::ptrdiff_t ny = 5, n = nx * ny;
-      GuardedArray in(n, against_end), out(n, against_end);
-      ASSERT_NE(in.data(), nullptr);
-      const std::vector<float> samples = random_samples(rng, n);
-      std::copy(samples.begin(), samples.end(), in.data());
-      for (const Case2d &c : cases_2d(rng, nx, ny)) {
-        form.rot2d_form(in.data(), out.data(), nx, ny, c.phi, 'l', c.cx, c.cy);
-      }
-    }
-    for (std::ptrdiff_t nx : {1, 6, 8, 11}) {
-      const std::ptrdiff_t ny = 3, nz = 4, n = nx * ny * nz;
-      GuardedArray in(n, against_end), out(n, against_end);
-      ASSERT_NE(in.data(), nullptr);
-      const std::vector<float> samples = random_samples(rng, n);
-      std::copy(samples.begin(), samples.end(), in.data());
-      for (const Case3d &c : cases_3d(rng, nx, ny, nz)) {
-        form.rot3d_form(in.data(), out.data(), nx, ny, nz, c.phi, c.psi, c.theta, 'l', c.cx,
-                        c.cy, c.cz);
-      }
-    }
-  }
-}
-
 // An axis longer than 2^24 samples: its last index is no longer exact as a
 // float, and with nz = 2^24 + 4 the position of slice 2^24 + 3 rounds to
 // 2^24 + 4, which passes the range test although no such slice exists. The
@@ -410,7 +280,7 @@ TEST_P(FastForm, LongAxisGivesTheReferenceResult) {
 }
 #endif
 
-INSTANTIATE_TEST_SUITE_P(Forms, FastForm, ::testing::ValuesIn(forms),
+INSTANTIATE_TEST_SUITE_P(Forms, FastForm, ::testing::ValuesIn(forms()),
                          [](const ::testing::TestParamInfo<Form> &info) {
                            return std::string(info.param.name);
                          });

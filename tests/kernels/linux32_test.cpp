@@ -1,7 +1,10 @@
-// The 32-bit Linux form (linux32::) against its own oracle, bit for bit, and
-// the worked points where its x87 arithmetic parts from the reference form,
-// or must not. The same file runs in the 64-bit test binary, where linux32::
-// is an emulation, and in the i386 tree, where it is what zelrot.mexglx runs.
+// The 32-bit Linux form (linux32::): its sines and cosines against its own
+// oracle, bit for bit, and the worked points where its x87 arithmetic parts
+// from the reference form, or must not. Its turns on random cases, in
+// guarded memory, at the early returns and at the edges are rows of the
+// kernel properties (properties_test.cpp, rows_linux32.cpp). The same file
+// runs in the 64-bit test binary, where linux32:: is an emulation, and in the
+// i386 tree, where it is what zelrot.mexglx runs.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -97,19 +100,6 @@ std::vector<float> reference3(const std::vector<float> &in, const Size3 &v, cons
   return out;
 }
 
-int32_t axis_size(support::Random &random, int32_t max_size) {
-  return static_cast<int32_t>(support::random_size(random, max_size));
-}
-
-Turn3 random_turn(support::Random &random, const Size3 &v) {
-  return {support::random_angle(random),
-          support::random_angle(random),
-          random.chance(0.3) ? 0.0f : support::random_angle(random),
-          support::random_centre(random, v.nx),
-          support::random_centre(random, v.ny),
-          support::random_centre(random, v.nz)};
-}
-
 // ---------------------------------------------------------------------------
 // Against the oracle.
 
@@ -168,60 +158,6 @@ TEST(Linux32Angles, NinetyDegrees) {
   linux32::angle_sincos(90.0f, &s, &c);
   EXPECT_EQ(bits(s), bits(1.0f));
   EXPECT_EQ(bits(c), 0u);
-}
-
-TEST(Linux32Rot2d, MatchesOracleOnRandomCases) {
-  support::Random random(0x322d);
-  for (int trial = 0; trial < 2000; ++trial) {
-    const int32_t nx = axis_size(random, 20);
-    const int32_t ny = axis_size(random, 20);
-    const float phi = support::random_angle(random);
-    const float cx = support::random_centre(random, nx);
-    const float cy = support::random_centre(random, ny);
-    const std::vector<float> in =
-        support::random_samples(random, static_cast<std::size_t>(nx) * ny, 0.03);
-    ASSERT_TRUE(same_samples(oracle2(in, nx, ny, phi, cx, cy), turn2(in, nx, ny, phi, cx, cy)))
-        << "trial " << trial << ": " << describe(nx, ny, phi, cx, cy);
-  }
-}
-
-TEST(Linux32Rot3d, MatchesOracleOnRandomCases) {
-  support::Random random(0x323d);
-  for (int trial = 0; trial < 1500; ++trial) {
-    const Size3 v{axis_size(random, 20), axis_size(random, 20), axis_size(random, 20)};
-    const Turn3 t = random_turn(random, v);
-    const std::vector<float> in = support::random_samples(random, v.size(), 0.02);
-    ASSERT_TRUE(same_samples(oracle3(in, v, t), turn3(in, v, t)))
-        << "trial " << trial << ": " << describe(v, t);
-  }
-}
-
-// Random cases with the input and the output each against an inaccessible
-// page on either side: any access outside them faults.
-TEST(Linux32, NeverTouchesMemoryOutsideTheArrays) {
-  support::Random random(0x32ff);
-  for (int trial = 0; trial < 200; ++trial) {
-    const Size3 v{axis_size(random, 24), axis_size(random, 8), axis_size(random, 8)};
-    const Turn3 t = random_turn(random, v);
-    const bool image = trial % 2 == 0;
-    const std::size_t n = image ? static_cast<std::size_t>(v.nx) * v.ny : v.size();
-    const std::vector<float> samples = support::random_samples(random, n, 0.02);
-    const std::vector<float> expected = image ? oracle2(samples, v.nx, v.ny, t.phi, t.cx, t.cy)
-                                              : oracle3(samples, v, t);
-    for (auto side :
-         {support::GuardedSamples::guard_after, support::GuardedSamples::guard_before}) {
-      support::GuardedSamples in(samples, side);
-      support::GuardedSamples out(std::vector<float>(n, support::untouched), side);
-      if (image) {
-        linux32::rot2d(in.data(), out.data(), v.nx, v.ny, t.phi, 'l', t.cx, t.cy);
-      } else {
-        linux32::rot3d(in.data(), out.data(), v.nx, v.ny, v.nz, t.phi, t.psi, t.theta, 'l', t.cx,
-                       t.cy, t.cz);
-      }
-      ASSERT_TRUE(same_samples(expected, out.values())) << "trial " << trial << ": "
-                                                        << describe(v, t);
-    }
-  }
 }
 
 // ---------------------------------------------------------------------------
@@ -368,78 +304,6 @@ TEST(Linux32, ExactCasesEqualTheReferenceForm) {
   }
 }
 
-// ---------------------------------------------------------------------------
-// Edges, on arrays of exactly the samples they hold, so that the sanitizer
-// build catches any read past the end.
-
-// The sine of 360 degrees is about 1.7e-7 and its cosine is 1: with one
-// column or row the positions land exactly on 0 or a rounding error beyond.
-TEST(Linux32Rot2d, PositionsOnAndJustBeyondTheLastIndex) {
-  struct Case {
-    int32_t nx, ny;
-    float phi, cx, cy;
-    std::vector<int> zero, copy;
-  };
-  const Case cases[] = {
-      {1, 4, 360, 0, 0, {1, 2, 3}, {0}},
-      {1, 4, -360, 0, 0, {1, 2, 3}, {0}},
-      {4, 1, 360, 0, 0, {1, 2, 3}, {0}},
-      {4, 1, -360, 0, 0, {1, 2, 3}, {0}},
-      {4, 3, 360, 0, 0, {1, 2, 3, 3 + 4 * 1, 3 + 4 * 2}, {0}},
-      {4, 3, -360, 0, 0, {4 * 1, 4 * 2, 1 + 4 * 2, 2 + 4 * 2, 3 + 4 * 2}, {0}},
-      {4, 3, 360, 0, 2, {}, {}},
-      {4, 3, 0, 0, 0, {}, {0, 3, 4 * 2, 3 + 4 * 2}},
-      {1, 1, 0, 0, 0, {}, {0}},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(describe(c.nx, c.ny, c.phi, c.cx, c.cy));
-    const std::vector<float> in = support::ramp(static_cast<std::size_t>(c.nx) * c.ny);
-    const std::vector<float> out = turn2(in, c.nx, c.ny, c.phi, c.cx, c.cy);
-    EXPECT_TRUE(same_samples(oracle2(in, c.nx, c.ny, c.phi, c.cx, c.cy), out));
-    for (int i : c.zero) EXPECT_EQ(bits(out[i]), 0u) << "sample " << i;
-    for (int i : c.copy) EXPECT_EQ(bits(out[i]), bits(in[i])) << "sample " << i;
-  }
-}
-
-// Centres exactly on, and 2^-20 beyond, the last index (or 0) of each axis,
-// with no rotation: the plane that lands beyond is 0, the others are copies.
-TEST(Linux32Rot3d, PositionsOnAndJustBeyondTheLastIndex) {
-  constexpr float eps = 0x1p-20f;
-  struct Case {
-    Size3 v;
-    float cx, cy, cz;
-    int zero_axis;  // -1: none; otherwise the plane zero_index on this axis is 0
-    int32_t zero_index;
-  };
-  const Case cases[] = {
-      {{4, 3, 2}, 3 + eps, 0, 0, 0, 3}, {{4, 3, 2}, -eps, 0, 0, 0, 0},
-      {{4, 3, 2}, 0, 2 + eps, 0, 1, 2}, {{4, 3, 2}, 0, -eps, 0, 1, 0},
-      {{4, 3, 2}, 0, 0, 1 + eps, 2, 1}, {{4, 3, 2}, 0, 0, -eps, 2, 0},
-      {{1, 3, 2}, eps, 1, 1, 0, 0},     {{3, 1, 2}, 1, eps, 0, 1, 0},
-      {{3, 2, 1}, 2, 1, eps, 2, 0},     {{1, 1, 1}, 0, 0, 0, -1, 0},
-      {{1, 3, 2}, 0, 2, 1, -1, 0},      {{3, 1, 2}, 2, 0, 1, -1, 0},
-      {{3, 2, 1}, 2, 1, 0, -1, 0},      {{2, 2, 2}, 1, 1, 1, -1, 0},
-  };
-  for (const Case &k : cases) {
-    const Turn3 t{0, 0, 0, k.cx, k.cy, k.cz};
-    SCOPED_TRACE(describe(k.v, t));
-    const std::vector<float> in = support::ramp(k.v.size());
-    const std::vector<float> out = turn3(in, k.v, t);
-    EXPECT_TRUE(same_samples(oracle3(in, k.v, t), out));
-    for (int32_t z = 0; z < k.v.nz; ++z)
-      for (int32_t y = 0; y < k.v.ny; ++y)
-        for (int32_t x = 0; x < k.v.nx; ++x) {
-          const int32_t coordinate[] = {x, y, z};
-          const int32_t i = x + k.v.nx * y + k.v.nx * k.v.ny * z;
-          if (k.zero_axis < 0) {
-            EXPECT_EQ(bits(out[i]), bits(in[i])) << "sample " << i;
-          } else if (coordinate[k.zero_axis] == k.zero_index) {
-            EXPECT_EQ(bits(out[i]), 0u) << "sample " << i;
-          }
-        }
-  }
-}
-
 // NaN angle or centre: NaN at every sample, as in the reference form. In 3-D
 // an infinite centre coordinate puts every position outside, and a NaN one
 // stands in as 0 in the relative coordinate (theta 90: sy = cy + dz stays on
@@ -461,28 +325,6 @@ TEST(Linux32, NonFiniteAnglesAndCentres) {
   for (const Turn3 &t : {Turn3{0, 0, 0, inf, 1, 1}, Turn3{0, 0, 0, 1, 1, -inf}}) {
     EXPECT_TRUE(same_samples(std::vector<float>(v.size(), 0.0f), turn3(volume, v, t)))
         << describe(v, t);
-  }
-}
-
-TEST(Linux32, EarlyReturnsWriteNothing) {
-  struct Case {
-    char interp;
-    int32_t nx, ny, nz;
-  };
-  const Case cases[] = {{'L', 2, 2, 2},  {'\0', 2, 2, 2}, {'l', 2, 2, 0}, {'l', 2, 0, 2},
-                        {'l', 0, 2, 2},  {'l', -1, 2, 2}, {'l', 2, -1, 2},
-                        {'l', -65536, 65536, 1}};
-  const std::vector<float> in = support::ramp(8);
-  for (const Case &c : cases) {
-    SCOPED_TRACE(::testing::Message() << "interp " << int(c.interp) << " size " << c.nx << "x"
-                                      << c.ny << "x" << c.nz);
-    std::vector<float> out(8, support::untouched);
-    linux32::rot3d(in.data(), out.data(), c.nx, c.ny, c.nz, 30, 0, 45, c.interp, 1, 1, 1);
-    EXPECT_TRUE(same_samples(std::vector<float>(8, support::untouched), out)) << "rot3d";
-    if (c.nz == 2) {
-      linux32::rot2d(in.data(), out.data(), c.nx, c.ny, 30, c.interp, 1, 1);
-      EXPECT_TRUE(same_samples(std::vector<float>(8, support::untouched), out)) << "rot2d";
-    }
   }
 }
 

@@ -11,8 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <ostream>
+#include <string>
 #include <vector>
 
+#include "kernels/avx2/avx2_forms.h"
 #include "kernels/rotation.h"
 #include "platforms/platform_forms.h"
 #include "support.h"
@@ -61,43 +64,73 @@ TEST(LongAxis, LastIndexRoundsUpPastTheAxis) {
   EXPECT_EQ(static_cast<std::ptrdiff_t>(sx), rounded_last);  // one past the last index
 }
 
-TEST(LongAxis, Rot2dAlongEitherAxis) {
-  using Rot2dFunction =
-      void (*)(const float *, float *, std::ptrdiff_t, std::ptrdiff_t, float, char, float, float);
-  const Rot2dFunction forms[] = {linux64::rot2d_reference, rot2d};
-  for (std::ptrdiff_t n : {exact_last, rounded_last}) {
-    const std::vector<float> in = long_input(n);
-    std::vector<float> out(in.size());
-    for (Rot2dFunction turn : forms) {
-      // The relative coordinate starts at -4, so the running sum stays exact.
-      out.assign(in.size(), support::untouched);
-      turn(in.data(), out.data(), n, 1, 0.0f, 'l', 4, 0);
-      EXPECT_TRUE(takes_rounded_positions(in, out)) << "along x";
-      out.assign(in.size(), support::untouched);
-      turn(in.data(), out.data(), 1, n, 0.0f, 'l', 0, 4);
-      EXPECT_TRUE(takes_rounded_positions(in, out)) << "along y";
-    }
+// The rows: each form, each axis and both lengths, every one its own test
+// (ctest runs them side by side). The entry points are a form of their own
+// only where they may take another path (the AVX2 forms, which hand such
+// axes to the reference); elsewhere they are the reference turns.
+struct Row {
+  const char *form;
+  bool entry;  // rot2d / rot3d of rotation.h, else the reference form
+  std::ptrdiff_t n;
+  int axis;  // 0 x, 1 y, 2 z
+  friend void PrintTo(const Row &r, std::ostream *os) {
+    *os << r.form << ", " << r.n << " samples along " << "xyz"[r.axis];
   }
+};
+
+std::string row_name(const ::testing::TestParamInfo<Row> &info) {
+  const Row &r = info.param;
+  return std::string(r.form) + (r.n == exact_last ? "_exact_last_" : "_rounded_last_") +
+         "xyz"[r.axis];
 }
 
-TEST(LongAxis, Rot3dAlongEachAxis) {
-  using Rot3dFunction = void (*)(const float *, float *, std::ptrdiff_t, std::ptrdiff_t,
-                                 std::ptrdiff_t, float, float, float, char, float, float, float);
-  const Rot3dFunction forms[] = {linux64::rot3d_reference, rot3d};
-  for (std::ptrdiff_t n : {exact_last, rounded_last}) {
-    const std::vector<float> in = long_input(n);
-    std::vector<float> out(in.size());
-    for (Rot3dFunction turn : forms) {
-      // dx = fl(x) - 0 and sx = dx: at x = 2^24 + 3, both are 2^24 + 4.
-      const std::ptrdiff_t sizes[][3] = {{n, 1, 1}, {1, n, 1}, {1, 1, n}};
-      for (const auto &s : sizes) {
-        out.assign(in.size(), support::untouched);
-        turn(in.data(), out.data(), s[0], s[1], s[2], 0, 0, 0, 'l', 0, 0, 0);
-        EXPECT_TRUE(takes_rounded_positions(in, out))
-            << "size " << s[0] << "x" << s[1] << "x" << s[2];
+std::vector<Row> rows(int axes) {
+  std::vector<Row> all;
+  for (bool entry : {false, true}) {
+#if ZELROT_HAVE_AVX2_FORM
+    if (entry && !cpu_has_avx2()) continue;
+#else
+    if (entry) continue;
+#endif
+    for (std::ptrdiff_t n : {exact_last, rounded_last}) {
+      for (int axis = 0; axis < axes; ++axis) {
+        all.push_back({entry ? "entry" : "reference", entry, n, axis});
       }
     }
   }
+  return all;
 }
+
+class LongAxis2d : public ::testing::TestWithParam<Row> {};
+class LongAxis3d : public ::testing::TestWithParam<Row> {};
+
+TEST_P(LongAxis2d, TakesRoundedPositions) {
+  const Row &r = GetParam();
+  const std::vector<float> in = long_input(r.n);
+  std::vector<float> out(in.size(), support::untouched);
+  const auto turn = r.entry ? rot2d : linux64::rot2d_reference;
+  // The relative coordinate starts at -4, so the running sum stays exact.
+  if (r.axis == 0) {
+    turn(in.data(), out.data(), r.n, 1, 0.0f, 'l', 4, 0);
+  } else {
+    turn(in.data(), out.data(), 1, r.n, 0.0f, 'l', 0, 4);
+  }
+  EXPECT_TRUE(takes_rounded_positions(in, out));
+}
+
+TEST_P(LongAxis3d, TakesRoundedPositions) {
+  const Row &r = GetParam();
+  const std::vector<float> in = long_input(r.n);
+  std::vector<float> out(in.size(), support::untouched);
+  const auto turn = r.entry ? rot3d : linux64::rot3d_reference;
+  // dx = fl(x) - 0 and sx = dx: at x = 2^24 + 3, both are 2^24 + 4.
+  std::ptrdiff_t size[3] = {1, 1, 1};
+  size[r.axis] = r.n;
+  turn(in.data(), out.data(), size[0], size[1], size[2], 0, 0, 0, 'l', 0, 0, 0);
+  EXPECT_TRUE(takes_rounded_positions(in, out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LongAxis2d, ::testing::ValuesIn(rows(2)), row_name);
+INSTANTIATE_TEST_SUITE_P(Rows, LongAxis3d, ::testing::ValuesIn(rows(3)), row_name);
 
 }  // namespace

@@ -1,5 +1,6 @@
-// rot2d and linux64::rot2d_reference against the oracle and against the worked
-// examples of bilinear rotation.
+// rot2d and linux64::rot2d_reference against the oracle at named angles and
+// against the worked examples of bilinear rotation (the properties every
+// form has are in properties_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -52,45 +53,6 @@ std::string describe_case(std::ptrdiff_t nx, std::ptrdiff_t ny, float phi, float
   text.precision(9);
   text << "nx " << nx << " ny " << ny << " phi " << phi << " centre (" << cx << ", " << cy << ")";
   return text.str();
-}
-
-TEST_P(Rot2d, MatchesOracleOnRandomCases) {
-  support::Random random(0x2d2d2d);
-  for (int trial = 0; trial < 2000; ++trial) {
-    const std::ptrdiff_t nx = support::random_size(random, 20);
-    const std::ptrdiff_t ny = support::random_size(random, 20);
-    const float phi = support::random_angle(random);
-    const float cx = support::random_centre(random, nx);
-    const float cy = support::random_centre(random, ny);
-    const std::vector<float> in =
-        support::random_samples(random, static_cast<std::size_t>(nx * ny), 0.03);
-    ASSERT_TRUE(same_samples(oracle_turn(in, nx, ny, phi, cx, cy), turn(in, nx, ny, phi, cx, cy)))
-        << "trial " << trial << ": " << describe_case(nx, ny, phi, cx, cy);
-  }
-}
-
-// Random cases again, with the input and the output each placed against an
-// inaccessible page on either side: any access outside them faults.
-TEST_P(Rot2d, NeverTouchesMemoryOutsideTheArrays) {
-  support::Random random(0x9a2d);
-  for (int trial = 0; trial < 300; ++trial) {
-    const std::ptrdiff_t nx = support::random_size(random, 40);
-    const std::ptrdiff_t ny = support::random_size(random, 12);
-    const float phi = support::random_angle(random);
-    const float cx = support::random_centre(random, nx);
-    const float cy = support::random_centre(random, ny);
-    const std::vector<float> samples =
-        support::random_samples(random, static_cast<std::size_t>(nx * ny), 0.03);
-    const std::vector<float> expected = oracle_turn(samples, nx, ny, phi, cx, cy);
-    for (auto side :
-         {support::GuardedSamples::guard_after, support::GuardedSamples::guard_before}) {
-      support::GuardedSamples in(samples, side);
-      support::GuardedSamples out(std::vector<float>(samples.size(), support::untouched), side);
-      GetParam().run(in.data(), out.data(), nx, ny, phi, 'l', cx, cy);
-      ASSERT_TRUE(same_samples(expected, out.values()))
-          << "trial " << trial << ": " << describe_case(nx, ny, phi, cx, cy);
-    }
-  }
 }
 
 TEST_P(Rot2d, MatchesOracleAtNamedAngles) {
@@ -208,60 +170,6 @@ TEST_P(Rot2d, NonFiniteAngleOrCentreGivesNaNEverywhere) {
     const std::vector<float> out = turn(support::ramp(12), 4, 3, c[0], c[1], c[2]);
     EXPECT_TRUE(same_samples(std::vector<float>(12, nan), out))
         << describe_case(4, 3, c[0], c[1], c[2]);
-  }
-}
-
-TEST_P(Rot2d, EarlyReturnsWriteNothing) {
-  struct Case {
-    char interp;
-    std::ptrdiff_t nx, ny;
-  };
-  const Case cases[] = {{'L', 3, 3},  {'n', 3, 3}, {'\0', 3, 3}, {'l', 3, 0},
-                        {'l', 3, -1}, {'l', 0, 3}, {'l', -2, 3}};
-  const std::vector<float> in = support::ramp(9);
-  for (const Case &c : cases) {
-    SCOPED_TRACE(::testing::Message()
-                 << "interp " << int(c.interp) << " nx " << c.nx << " ny " << c.ny);
-    std::vector<float> out(9, support::untouched);
-    GetParam().run(in.data(), out.data(), c.nx, c.ny, 30.0f, c.interp, 1, 1);
-    EXPECT_TRUE(same_samples(std::vector<float>(9, support::untouched), out));
-  }
-}
-
-// Source positions exactly on, and a rounding error beyond, the last column
-// or row (or 0), on arrays of exactly nx*ny samples, so that the sanitizer
-// build catches any read past the end. The sine of +-360 degrees is about
-// +-1.7e-7 and its cosine is 1.
-TEST_P(Rot2d, PositionsOnAndJustBeyondTheLastIndex) {
-  struct Case {
-    std::ptrdiff_t nx, ny;
-    float phi, cx, cy;
-    std::vector<int> zero, copy;  // sample indices
-  };
-  const Case cases[] = {
-      // one column: sx a rounding error above the last column, or below 0
-      {1, 4, 360, 0, 0, {1, 2, 3}, {0}},
-      {1, 4, -360, 0, 0, {1, 2, 3}, {0}},
-      // one row: sy a rounding error below 0, or above the last row
-      {4, 1, 360, 0, 0, {1, 2, 3}, {0}},
-      {4, 1, -360, 0, 0, {1, 2, 3}, {0}},
-      // (3, 1) and (3, 2) just past the last column; row 0 just below 0
-      {4, 3, 360, 0, 0, {1, 2, 3, 3 + 4 * 1, 3 + 4 * 2}, {0}},
-      // (1..3, 2) just past the last row; column 0 just below 0
-      {4, 3, -360, 0, 0, {4 * 1, 4 * 2, 1 + 4 * 2, 2 + 4 * 2, 3 + 4 * 2}, {0}},
-      // (3, 2) exactly on the last column, interpolated along y only
-      {4, 3, 360, 0, 2, {}, {}},
-      // exactly on the last column and row everywhere
-      {4, 3, 0, 0, 0, {}, {0, 3, 4 * 2, 3 + 4 * 2}},
-      {1, 1, 0, 0, 0, {}, {0}},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(describe_case(c.nx, c.ny, c.phi, c.cx, c.cy));
-    const std::vector<float> in = support::ramp(c.nx * c.ny);
-    const std::vector<float> out = turn(in, c.nx, c.ny, c.phi, c.cx, c.cy);
-    EXPECT_TRUE(same_samples(oracle_turn(in, c.nx, c.ny, c.phi, c.cx, c.cy), out));
-    for (int i : c.zero) EXPECT_EQ(bits(out[i]), 0u) << "sample " << i;
-    for (int i : c.copy) EXPECT_EQ(bits(out[i]), bits(in[i])) << "sample " << i;
   }
 }
 

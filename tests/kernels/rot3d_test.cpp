@@ -1,5 +1,6 @@
-// rot3d and linux64::rot3d_reference against the oracle and against the worked
-// examples of trilinear rotation.
+// rot3d and linux64::rot3d_reference against the oracle at named angles and
+// against the worked examples of trilinear rotation (the properties every
+// form has are in properties_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -75,46 +76,6 @@ class Rot3d : public ::testing::TestWithParam<Form3d> {
     return out;
   }
 };
-
-TEST_P(Rot3d, MatchesOracleOnRandomCases) {
-  support::Random random(0x3d3d3d);
-  for (int trial = 0; trial < 1500; ++trial) {
-    const Volume v{support::random_size(random, 20), support::random_size(random, 20),
-                   support::random_size(random, 20)};
-    const Angles a{support::random_angle(random), support::random_angle(random),
-                   random.chance(0.3) ? 0.0f : support::random_angle(random)};
-    const Centre c{support::random_centre(random, v.nx), support::random_centre(random, v.ny),
-                   support::random_centre(random, v.nz)};
-    const std::vector<float> in = support::random_samples(random, v.size(), 0.02);
-    ASSERT_TRUE(same_samples(oracle_turn(in, v, a, c), turn(in, v, a, c)))
-        << "trial " << trial << ": " << describe_case(v, a, c);
-  }
-}
-
-// Random cases again, with the input and the output each placed against an
-// inaccessible page on either side: any access outside them faults.
-TEST_P(Rot3d, NeverTouchesMemoryOutsideTheArrays) {
-  support::Random random(0x9a3d);
-  for (int trial = 0; trial < 300; ++trial) {
-    const Volume v{support::random_size(random, 24), support::random_size(random, 8),
-                   support::random_size(random, 8)};
-    const Angles a{support::random_angle(random), support::random_angle(random),
-                   random.chance(0.3) ? 0.0f : support::random_angle(random)};
-    const Centre c{support::random_centre(random, v.nx), support::random_centre(random, v.ny),
-                   support::random_centre(random, v.nz)};
-    const std::vector<float> samples = support::random_samples(random, v.size(), 0.02);
-    const std::vector<float> expected = oracle_turn(samples, v, a, c);
-    for (auto side :
-         {support::GuardedSamples::guard_after, support::GuardedSamples::guard_before}) {
-      support::GuardedSamples in(samples, side);
-      support::GuardedSamples out(std::vector<float>(samples.size(), support::untouched), side);
-      GetParam().run(in.data(), out.data(), v.nx, v.ny, v.nz, a.phi, a.psi, a.theta, 'l', c.x, c.y,
-                     c.z);
-      ASSERT_TRUE(same_samples(expected, out.values()))
-          << "trial " << trial << ": " << describe_case(v, a, c);
-    }
-  }
-}
 
 TEST_P(Rot3d, MatchesOracleAtNamedAngles) {
   support::Random random(33);
@@ -287,62 +248,6 @@ TEST_P(Rot3d, RelativeCoordinateIsRoundedBeforeTruncation) {
   const std::vector<float> out = turn(in, v, {0, 0, 0}, c);
   EXPECT_EQ(bits(out[6]), bits(in[6]));
   EXPECT_TRUE(same_samples(oracle_turn(in, v, {0, 0, 0}, c), out));
-}
-
-TEST_P(Rot3d, EarlyReturnsWriteNothing) {
-  struct Case {
-    char interp;
-    Volume v;
-  };
-  const Case cases[] = {{'L', {2, 2, 2}},  {'\0', {2, 2, 2}}, {'n', {2, 2, 2}}, {'l', {2, 2, 0}},
-                        {'l', {2, 2, -1}}, {'l', {2, 0, 2}},  {'l', {0, 2, 2}}, {'l', {-1, 2, 2}}};
-  const std::vector<float> in = support::ramp(8);
-  for (const Case &c : cases) {
-    SCOPED_TRACE(::testing::Message() << "interp " << int(c.interp) << " size " << c.v.nx << "x"
-                                      << c.v.ny << "x" << c.v.nz);
-    std::vector<float> out(8, support::untouched);
-    GetParam().run(in.data(), out.data(), c.v.nx, c.v.ny, c.v.nz, 30, 0, 45, c.interp, 1, 1, 1);
-    EXPECT_TRUE(same_samples(std::vector<float>(8, support::untouched), out));
-  }
-}
-
-// Source positions exactly on, and 2^-20 beyond, the last index (or 0) of
-// each axis, with sizes of 1, on arrays of exactly the volume's size so that
-// the sanitizer build catches any read past the end.
-TEST_P(Rot3d, PositionsOnAndJustBeyondTheLastIndex) {
-  constexpr float eps = 0x1p-20f;
-  struct Case {
-    Volume v;
-    Centre c;
-    int zero_axis;  // -1: none; otherwise the plane zero_index on this axis is 0
-    std::ptrdiff_t zero_index;
-  };
-  const Case cases[] = {
-      {{4, 3, 2}, {3 + eps, 0, 0}, 0, 3}, {{4, 3, 2}, {-eps, 0, 0}, 0, 0},
-      {{4, 3, 2}, {0, 2 + eps, 0}, 1, 2}, {{4, 3, 2}, {0, -eps, 0}, 1, 0},
-      {{4, 3, 2}, {0, 0, 1 + eps}, 2, 1}, {{4, 3, 2}, {0, 0, -eps}, 2, 0},
-      {{1, 3, 2}, {eps, 1, 1}, 0, 0},     {{3, 1, 2}, {1, eps, 0}, 1, 0},
-      {{3, 2, 1}, {2, 1, eps}, 2, 0},     {{1, 1, 1}, {0, 0, 0}, -1, 0},
-      {{1, 3, 2}, {0, 2, 1}, -1, 0},      {{3, 1, 2}, {2, 0, 1}, -1, 0},
-      {{3, 2, 1}, {2, 1, 0}, -1, 0},      {{2, 2, 2}, {1, 1, 1}, -1, 0},
-  };
-  for (const Case &k : cases) {
-    SCOPED_TRACE(describe_case(k.v, {0, 0, 0}, k.c));
-    const std::vector<float> in = support::ramp(k.v.size());
-    const std::vector<float> out = turn(in, k.v, {0, 0, 0}, k.c);
-    EXPECT_TRUE(same_samples(oracle_turn(in, k.v, {0, 0, 0}, k.c), out));
-    for (std::ptrdiff_t z = 0; z < k.v.nz; ++z)
-      for (std::ptrdiff_t y = 0; y < k.v.ny; ++y)
-        for (std::ptrdiff_t x = 0; x < k.v.nx; ++x) {
-          const std::ptrdiff_t coordinate[] = {x, y, z};
-          const std::ptrdiff_t i = k.v.index(x, y, z);
-          if (k.zero_axis < 0) {
-            EXPECT_EQ(bits(out[i]), bits(in[i])) << "sample " << i;
-          } else if (coordinate[k.zero_axis] == k.zero_index) {
-            EXPECT_EQ(bits(out[i]), 0u) << "sample " << i;
-          }
-        }
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,7 +1,10 @@
-// The 32-bit Windows form (windows32::) against its oracle, bit for bit, at
-// both register-precision settings a host may run it at (the x87 control word
-// is set around each call), and its worked points. The same file runs in the
-// 64-bit test binary and, built by MinGW-w64, under Wine.
+// The 32-bit Windows form (windows32::): its sines and cosines against its
+// oracle, bit for bit, at both register-precision settings a host may run it
+// at (the x87 control word is set around each call), and its worked points.
+// Its turns on random cases, in guarded memory and at the early returns are
+// rows of the kernel properties (properties_test.cpp, rows_windows32.cpp).
+// The same file runs in the 64-bit test binary and, built by MinGW-w64, under
+// Wine.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -96,78 +99,6 @@ std::string describe(std::int32_t nx, std::int32_t ny, std::int32_t nz, const fl
   text << " centre";
   for (int i = 0; i < (n_angles == 1 ? 2 : 3); ++i) text << " " << centre[i];
   return text.str();
-}
-
-TEST_P(Windows32, Rot2dMatchesOracleOnRandomCases) {
-  support::Random random(0x3232d2);
-  for (int trial = 0; trial < 2000; ++trial) {
-    const auto nx = static_cast<std::int32_t>(support::random_size(random, 20));
-    const auto ny = static_cast<std::int32_t>(support::random_size(random, 20));
-    const float phi = support::random_angle(random);
-    const float centre[3] = {support::random_centre(random, nx),
-                             support::random_centre(random, ny), 0};
-    const std::vector<float> in =
-        support::random_samples(random, static_cast<std::size_t>(nx * ny), 0.03);
-    ASSERT_TRUE(same_samples(oracle2d(in, nx, ny, phi, centre[0], centre[1]),
-                             turn2d(in, nx, ny, phi, centre[0], centre[1])))
-        << "trial " << trial << ": " << describe(nx, ny, 1, &phi, 1, centre);
-  }
-}
-
-TEST_P(Windows32, Rot3dMatchesOracleOnRandomCases) {
-  support::Random random(0x3232d3);
-  for (int trial = 0; trial < 800; ++trial) {
-    const auto nx = static_cast<std::int32_t>(support::random_size(random, 14));
-    const auto ny = static_cast<std::int32_t>(support::random_size(random, 12));
-    const auto nz = static_cast<std::int32_t>(support::random_size(random, 10));
-    const float angles[3] = {support::random_angle(random), support::random_angle(random),
-                             support::random_angle(random)};
-    const float centre[3] = {support::random_centre(random, nx),
-                             support::random_centre(random, ny),
-                             support::random_centre(random, nz)};
-    const std::vector<float> in =
-        support::random_samples(random, static_cast<std::size_t>(nx * ny * nz), 0.03);
-    ASSERT_TRUE(same_samples(oracle3d(in, nx, ny, nz, angles, centre),
-                             turn3d(in, nx, ny, nz, angles, centre)))
-        << "trial " << trial << ": " << describe(nx, ny, nz, angles, 3, centre);
-  }
-}
-
-// Random cases with the input and the output each placed against an
-// inaccessible page, on either side: any access outside them faults.
-TEST_P(Windows32, NeverTouchesMemoryOutsideTheArrays) {
-  support::Random random(0x3232a5);
-  for (int trial = 0; trial < 200; ++trial) {
-    const auto nx = static_cast<std::int32_t>(support::random_size(random, 12));
-    const auto ny = static_cast<std::int32_t>(support::random_size(random, 9));
-    const auto nz = static_cast<std::int32_t>(support::random_size(random, 6));
-    const float angles[3] = {support::random_angle(random), support::random_angle(random),
-                             support::random_angle(random)};
-    const float centre[3] = {support::random_centre(random, nx),
-                             support::random_centre(random, ny),
-                             support::random_centre(random, nz)};
-    const bool volume = trial % 2 == 1;
-    const std::size_t n = static_cast<std::size_t>(nx * ny * (volume ? nz : 1));
-    const std::vector<float> samples = support::random_samples(random, n, 0.03);
-    const std::vector<float> expected =
-        volume ? oracle3d(samples, nx, ny, nz, angles, centre)
-               : oracle2d(samples, nx, ny, angles[0], centre[0], centre[1]);
-    for (auto side :
-         {support::GuardedSamples::guard_after, support::GuardedSamples::guard_before}) {
-      support::GuardedSamples in(samples, side);
-      support::GuardedSamples out(std::vector<float>(n, support::untouched), side);
-      at_setting([&] {
-        if (volume)
-          windows32::rot3d(in.data(), out.data(), nx, ny, nz, angles[0], angles[1], angles[2],
-                           'l', centre[0], centre[1], centre[2]);
-        else
-          windows32::rot2d(in.data(), out.data(), nx, ny, angles[0], 'l', centre[0], centre[1]);
-      });
-      ASSERT_TRUE(same_samples(expected, out.values()))
-          << "trial " << trial << ": " << describe(nx, ny, volume ? nz : 1, angles,
-                                                   volume ? 3 : 1, centre);
-    }
-  }
 }
 
 TEST_P(Windows32, SinesAndCosinesMatchOracle) {
@@ -336,35 +267,6 @@ TEST_P(Windows32, HugeRadianValueReducedByTwiceTheUnitsPi) {
       x87_wanted::huge_angle_output(precision() == Precision::bits53);
   EXPECT_TRUE(same_samples(wanted, turn2d(in, 2, 2, x87_wanted::huge_angle, c[0], c[1])));
   EXPECT_TRUE(same_samples(wanted, oracle2d(in, 2, 2, x87_wanted::huge_angle, c[0], c[1])));
-}
-
-TEST_P(Windows32, EarlyReturnsWriteNothing) {
-  struct Case {
-    char interp;
-    std::int32_t nx, ny, nz;
-  };
-  // The most negative sizes too: their last index has no 32-bit value (a
-  // case the kernel fuzz target found).
-  const Case cases[] = {{'L', 3, 3, 1},         {'\0', 3, 3, 1},        {'l', 3, 0, 1},
-                        {'l', 0, 3, 1},         {'l', 3, 3, 0},          {'l', 3, -1, 1},
-                        {'l', INT32_MIN, 3, 1}, {'l', 3, INT32_MIN, 1}, {'l', 3, 3, INT32_MIN}};
-  const std::vector<float> in = support::ramp(9);
-  for (const Case &c : cases) {
-    SCOPED_TRACE(::testing::Message() << "interp " << int(c.interp) << " sizes " << c.nx << " "
-                                      << c.ny << " " << c.nz);
-    std::vector<float> out2d(9, support::untouched), out3d(9, support::untouched);
-    at_setting([&] {
-      windows32::rot2d(in.data(), out2d.data(), c.nx, c.ny, 30, c.interp, 1, 1);
-      windows32::rot3d(in.data(), out3d.data(), c.nx, c.ny, c.nz, 30, 20, 10, c.interp, 1, 1, 0);
-    });
-    const std::vector<float> untouched(9, support::untouched);
-    if (c.interp != 'l' || c.ny < 1) {
-      EXPECT_TRUE(same_samples(untouched, out2d));
-    }
-    if (c.interp != 'l' || c.nz < 1 || c.nx < 1 || c.ny < 1) {
-      EXPECT_TRUE(same_samples(untouched, out3d));
-    }
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, Windows32, ::testing::ValuesIn(settings),
