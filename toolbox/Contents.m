@@ -1,5 +1,5 @@
 % zelrot: bit-reproducible rotation of single-precision images and volumes
-% Version 3.0.0 03-Jan-2027
+% Version 3.0.1 03-Jan-2027
 %
 % Rotation
 %   zelrot_rotate - Rotate an image or a volume; the result is a new array.

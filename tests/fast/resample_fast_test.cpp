@@ -16,6 +16,7 @@
 #include "kernels/avx2/avx2_forms.h"
 #include "platforms/platform_forms.h"
 #include "kernels/resample/resample.h"
+#include "../kernels/support.h"
 
 namespace {
 
@@ -181,6 +182,111 @@ TEST_F(ResampleFast, NearestOfEveryWidthMatchesTheReference) {
                                  fill.data(), 0, k.my);
       }
       ASSERT_EQ(expected, got) << "case " << i << ", width " << width;
+    }
+  }
+}
+
+// Inputs larger than the vector forms' blocks and tiles, turned so that
+// blocks straddle the input's faces: in one call the steps wholly inside,
+// wholly outside and across a face all run (the last ones with lanes
+// outside, lanes exactly on a last index whose neighbour beyond is missing,
+// cubic lanes within a sample of a row's end whose held indices repeat, and
+// the short steps at the ends of rows), each against the reference bit for
+// bit. The samples beside the faces are infinite or NaN here and there, so
+// that a missing neighbour read as anything but the reference's +0, or a
+// held index taken wrongly, shows; the input and the output each lie
+// against a page that faults on any access, so that no lane, masked or
+// not, reads or writes past them. The largest output is written with
+// streaming stores along whole lines, its rows starting anywhere in a line.
+struct FaceCase {
+  const char *what;
+  bool volume;
+  std::ptrdiff_t n[3], m[3];
+  float angles[3];
+  float shift[3];  // o - c: whole shifts put sources exactly on the last indices
+};
+
+TEST_F(ResampleFast, StepsAcrossTheInputsFacesMatchTheReference) {
+  const FaceCase cases[] = {
+      {"turned volume, larger output", true, {37, 35, 33}, {45, 41, 39}, {30, 20, 40},
+       {3.37f, 2.61f, 3.25f}},
+      {"unturned volume, whole shift", true, {37, 20, 19}, {43, 23, 21}, {0, 0, 0},
+       {2.0f, 1.0f, 1.0f}},
+      {"quarter turn, whole shift", true, {29, 26, 18}, {35, 30, 20}, {90, 0, 0},
+       {-2.0f, 3.0f, 0.0f}},
+      {"unturned volume, half shift along x", true, {21, 18, 17}, {26, 18, 17}, {0, 0, 0},
+       {2.5f, 0.0f, 0.0f}},
+      {"rows of four", true, {4, 19, 18}, {12, 20, 18}, {0, 0, 0}, {3.5f, 0.25f, 0.0f}},
+      {"rows of five, turned", true, {5, 24, 22}, {13, 24, 22}, {10, 80, 5}, {4.25f, 0.5f, 0.5f}},
+      {"rows of three (lane by lane)", true, {3, 20, 17}, {11, 20, 17}, {0, 0, 0},
+       {3.5f, 0.0f, 0.0f}},
+      {"large output (streamed), rows of 131", true, {40, 38, 36}, {131, 97, 83},
+       {30, 20, 40}, {45.37f, 29.61f, 23.25f}},
+      {"turned image, larger output", false, {150, 91, 1}, {171, 97, 1}, {30, 0, 0},
+       {10.37f, 3.39f, 0.0f}},
+      {"unturned image, whole shift", false, {77, 40, 1}, {83, 44, 1}, {0, 0, 0},
+       {3.0f, 2.0f, 0.0f}},
+      {"image, half shift along x", false, {70, 30, 1}, {75, 30, 1}, {0, 0, 0},
+       {2.5f, 0.0f, 0.0f}},
+      {"image, rows of four", false, {4, 40, 1}, {12, 41, 1}, {180, 0, 0}, {3.5f, 0.75f, 0.0f}},
+  };
+  const float fills[] = {0.0f, -3.5f, nan};
+  const Method methods[] = {Method::nearest, Method::linear, Method::cubic};
+  support::Random random(2027);
+  int round = 0;
+  for (const FaceCase &k : cases) {
+    const std::ptrdiff_t nx = k.n[0], ny = k.n[1], nz = k.n[2];
+    const std::ptrdiff_t mx = k.m[0], my = k.m[1], mz = k.m[2];
+    const std::size_t count = static_cast<std::size_t>(mx * my * mz);
+    std::vector<float> values =
+        support::random_samples(random, static_cast<std::size_t>(nx * ny * nz));
+    // Non-finite samples on and beside the faces.
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const std::ptrdiff_t x = static_cast<std::ptrdiff_t>(i) % nx;
+      const std::ptrdiff_t y = static_cast<std::ptrdiff_t>(i) / nx % ny;
+      const std::ptrdiff_t z = static_cast<std::ptrdiff_t>(i) / (nx * ny);
+      const bool face = x < 2 || x >= nx - 2 || y < 2 || y >= ny - 2 ||
+                        (k.volume && (z < 2 || z >= nz - 2));
+      if (face && random.chance(0.05)) values[i] = random.chance(0.5) ? inf : -inf;
+      if (face && random.chance(0.01)) values[i] = nan;
+    }
+    const float c[3] = {static_cast<float>(nx / 2), static_cast<float>(ny / 2),
+                        static_cast<float>(nz / 2)};
+    for (Method method : methods) {
+      for (float fill : fills) {
+        const auto side = ++round % 2 ? support::GuardedSamples::guard_after
+                                      : support::GuardedSamples::guard_before;
+        support::GuardedSamples in(values, side);
+        support::GuardedSamples got(std::vector<float>(count, support::untouched), side);
+        std::vector<float> expected(count, support::untouched);
+        const std::ptrdiff_t rows = my * mz;
+        const std::ptrdiff_t cut = rows / 3 + 1;
+        if (k.volume) {
+          const resample::Turn3d t{
+              rot3d_coefficients(
+                  rot3d_sines(k.angles[0], k.angles[1], k.angles[2], linux64::angle_sincos)),
+              c[0], c[1], c[2], c[0] + k.shift[0], c[1] + k.shift[1], c[2] + k.shift[2]};
+          resample::resample3d_band_reference(values.data(), nx, ny, nz, expected.data(), mx, my,
+                                              mz, t, method, fill, 0, rows);
+          resample::resample3d_band(in.data(), nx, ny, nz, got.data(), mx, my, mz, t, method,
+                                    fill, 0, cut);
+          resample::resample3d_band(in.data(), nx, ny, nz, got.data(), mx, my, mz, t, method,
+                                    fill, cut, rows);
+        } else {
+          float s, co;
+          linux64::trig_sincos(k.angles[0], &s, &co);
+          const resample::Turn2d t =
+              resample::turn2d_of_angle(s, co, c[0], c[1], c[0] + k.shift[0], c[1] + k.shift[1]);
+          resample::resample2d_band_reference(values.data(), nx, ny, expected.data(), mx, my, t,
+                                              method, fill, 0, rows);
+          resample::resample2d_band(in.data(), nx, ny, got.data(), mx, my, t, method, fill, 0,
+                                    cut);
+          resample::resample2d_band(in.data(), nx, ny, got.data(), mx, my, t, method, fill, cut,
+                                    rows);
+        }
+        EXPECT_TRUE(support::same_samples(expected, got.values()))
+            << k.what << ", method " << static_cast<int>(method) << ", fill " << fill;
+      }
     }
   }
 }

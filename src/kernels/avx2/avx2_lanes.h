@@ -28,7 +28,6 @@
 #define ZELROT_AVX2 __attribute__((target("avx2,no-fma")))
 #endif
 
-namespace float_form {
 namespace avx2 {
 
 // Sizes beyond these go to the reference form: positions are exact in
@@ -148,8 +147,26 @@ inline ZELROT_AVX2 __m256 bilinear8(__m256 c00, __m256 c10, __m256 c01, __m256 c
   return lerp8(lerp8(c00, c10, fx), lerp8(c01, c11, fx), fy);
 }
 
+// The reference's trilinear cell in eight lanes (trilinear_cell): x first,
+// the base line in the difference form, the other lines and the planes
+// weighted by 1 - f and f.
+inline ZELROT_AVX2 __m256 trilinear8(__m256 c000, __m256 c100, __m256 c010, __m256 c110,
+                                     __m256 c001, __m256 c101, __m256 c011, __m256 c111,
+                                     __m256 fx, __m256 fy, __m256 fz) {
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256 gx = _mm256_sub_ps(one, fx);
+  const __m256 gy = _mm256_sub_ps(one, fy);
+  const __m256 gz = _mm256_sub_ps(one, fz);
+  const __m256 l00 = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(c100, c000), fx), c000);
+  const __m256 l10 = _mm256_add_ps(_mm256_mul_ps(c010, gx), _mm256_mul_ps(c110, fx));
+  const __m256 l01 = _mm256_add_ps(_mm256_mul_ps(c001, gx), _mm256_mul_ps(c101, fx));
+  const __m256 l11 = _mm256_add_ps(_mm256_mul_ps(c011, gx), _mm256_mul_ps(c111, fx));
+  const __m256 p0 = _mm256_add_ps(_mm256_mul_ps(l00, gy), _mm256_mul_ps(l10, fy));
+  const __m256 p1 = _mm256_add_ps(_mm256_mul_ps(l01, gy), _mm256_mul_ps(l11, fy));
+  return _mm256_add_ps(_mm256_mul_ps(p0, gz), _mm256_mul_ps(p1, fz));
+}
+
 }  // namespace avx2
-}  // namespace float_form
 
 #endif  // ZELROT_HAVE_AVX2_FORM
 #endif

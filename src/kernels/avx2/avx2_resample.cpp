@@ -9,380 +9,40 @@
 // inside the last indices for linear, one sample further in for cubic) is
 // interpolated in the vector registers, with the reference's formulas lane
 // by lane; a step wholly outside is the fill value; nearest gathers its
-// samples with masks that are on only where the reference reads. Every
-// other step (on the borders, with NaN, the short step at a row's end) gives
-// each lane to the reference's own per-sample formula
-// (kernels/resample/resample_sample.h). The output is visited in tiles (2-D) and
-// blocks (3-D) so that the input a tile needs stays in the caches; each
-// sample is still computed once, with exactly its own arithmetic.
+// samples with masks that are on only where the reference reads. A step
+// across the input's faces is interpolated in the vector registers too,
+// each lane reading only what the reference reads for it (linear: a missing
+// neighbour is +0, as there; cubic: every index held to its axis), and the
+// lanes outside take the fill value. Only a step with a NaN position, and
+// cubic on rows of fewer than four samples, gives each lane to the
+// reference's own per-sample formula (kernels/resample/resample_sample.h). The
+// lanes of a short step at a row's end past the row hold the positions that
+// would follow there and are computed like the others, never stored. The
+// output is visited in tiles (2-D) and blocks (3-D) so that the input a
+// tile needs stays in the caches; each sample is still computed once, with
+// exactly its own arithmetic; a large 3-D float output is written with
+// streaming stores along whole lines.
 #include "fixed_arithmetic.h"  // first: contraction off, fast-math refused
+
+#include "kernels/avx2/avx2_resample_steps.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-
-#include "kernels/avx2/avx2_forms.h"
-#include "kernels/resample/resample.h"
-#include "kernels/resample/resample_sample.h"
 
 #if ZELROT_HAVE_AVX2_FORM
 #include <immintrin.h>
-
-// AVX2 without FMA, so that no product and sum can be contracted; a file
-// compiled for a processor that has FMA keeps it (the intrinsics would no
-// longer inline) and fixed_arithmetic.h keeps the compiler from contracting
-// (see kernels/avx2/avx2_turns.cpp).
-#if defined(__FMA__)
-#define ZELROT_RESAMPLE_AVX2 __attribute__((target("avx2")))
-#else
-#define ZELROT_RESAMPLE_AVX2 __attribute__((target("avx2,no-fma")))
-#endif
-#define ZELROT_INLINE inline __attribute__((always_inline))
 
 namespace resample {
 
 namespace {
 
-// Sizes the vector forms take: every axis within 2^24 samples (positions and
-// last indices exact as floats) and every index within int32 lanes.
-bool vector_sizes(std::ptrdiff_t nx, std::ptrdiff_t ny, std::ptrdiff_t nz) {
-  constexpr std::ptrdiff_t max_axis = std::ptrdiff_t{1} << 24;
-  return nx >= 1 && ny >= 1 && nz >= 1 && nx <= max_axis && ny <= max_axis && nz <= max_axis &&
-         nx * ny <= 0x7fffffff / nz;
-}
-
-// Output tiles (2-D, rows by samples) and blocks (3-D, slices by rows by
-// samples); widths are multiples of 8.
-constexpr std::ptrdiff_t tile_rows = 16;
-constexpr std::ptrdiff_t tile_width = 64;
-constexpr std::ptrdiff_t block_z = 4;
-constexpr std::ptrdiff_t block_y = 4;
-constexpr std::ptrdiff_t block_x = 64;
-
-struct Input {
-  const void *data;
-  int width;  // bytes per sample: 4 for floats
-  std::ptrdiff_t nx, ny, nz;
-  bool floats;
-  Method method;
-  const void *fill;
-};
-
-// Broadcast constants of one call.
-struct Lanes {
-  __m256 last[3], last_inner[3];  // n - 1 and n - 2 per axis
-  __m256i top[3];                  // n - 1 as integers
-  __m256i nx, nxy;
-  __m256 fill;
-};
-
-ZELROT_RESAMPLE_AVX2 Lanes lanes_of(const Input &in) {
-  Lanes c;
-  const std::ptrdiff_t n[3] = {in.nx, in.ny, in.nz};
-  for (int a = 0; a < 3; ++a) {
-    c.last[a] = _mm256_set1_ps(static_cast<float>(n[a] - 1));
-    c.last_inner[a] = _mm256_set1_ps(static_cast<float>(n[a] - 2));
-    c.top[a] = _mm256_set1_epi32(static_cast<int>(n[a] - 1));
-  }
-  c.nx = _mm256_set1_epi32(static_cast<int>(in.nx));
-  c.nxy = _mm256_set1_epi32(static_cast<int>(in.nx * in.ny));
-  float f = 0.0f;
-  if (in.floats) std::memcpy(&f, in.fill, sizeof f);
-  c.fill = _mm256_set1_ps(f);
-  return c;
-}
-
-// Lanes whose coordinate lies in [lo, hi) (false for NaN).
-ZELROT_RESAMPLE_AVX2 ZELROT_INLINE __m256 within(__m256 s, __m256 lo, __m256 hi) {
-  return _mm256_and_ps(_mm256_cmp_ps(s, lo, _CMP_GE_OQ), _mm256_cmp_ps(s, hi, _CMP_LT_OQ));
-}
-
-// Lanes whose coordinate is out of range as the reference tests it.
-ZELROT_RESAMPLE_AVX2 ZELROT_INLINE __m256 beyond(__m256 s, __m256 last) {
-  return _mm256_or_ps(_mm256_cmp_ps(s, _mm256_setzero_ps(), _CMP_LT_OQ),
-                      _mm256_cmp_ps(s, last, _CMP_GT_OQ));
-}
-
-// The nearest index along one axis (nearest_index), and the lanes where it
-// lies in [0, n - 1], ANDed into *ok. Lanes off it hold any value.
-ZELROT_RESAMPLE_AVX2 ZELROT_INLINE __m256i nearest_axis(__m256 s, __m256 last, __m256i top,
-                                                        __m256i *ok) {
-  const __m256 f = _mm256_round_ps(s, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-  const __m256 fits = _mm256_and_ps(_mm256_cmp_ps(f, _mm256_set1_ps(-1.0f), _CMP_GE_OQ),
-                                    _mm256_cmp_ps(f, last, _CMP_LE_OQ));
-  const __m256 up = _mm256_cmp_ps(_mm256_sub_ps(s, f), _mm256_set1_ps(0.5f), _CMP_GE_OQ);
-  const __m256i i = _mm256_sub_epi32(_mm256_cvttps_epi32(f), _mm256_castps_si256(up));
-  const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), i),
-                                          _mm256_cmpgt_epi32(i, top));
-  *ok = _mm256_andnot_si256(outside, _mm256_and_si256(*ok, _mm256_castps_si256(fits)));
-  return i;
-}
-
-// One sample of `width` bytes (1, 2, 4 or 8) from `from` to `to`: copies of
-// a fixed size, which the compiler makes plain moves (a copy of a varying
-// size would call the C library's memcpy, which not every platform's module
-// links).
-inline void copy_sample(void *to, const void *from, int width) {
-  switch (width) {
-    case 1: std::memcpy(to, from, 1); break;
-    case 2: std::memcpy(to, from, 2); break;
-    case 4: std::memcpy(to, from, 4); break;
-    default: std::memcpy(to, from, 8); break;
-  }
-}
-
-// Keys' weights for eight fractional parts, in keys_weights' order.
-ZELROT_RESAMPLE_AVX2 ZELROT_INLINE void keys8(__m256 t, __m256 w[4]) {
-  const __m256 half = _mm256_set1_ps(0.5f), one = _mm256_set1_ps(1.0f);
-  w[0] = _mm256_mul_ps(
-      _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(-0.5f), t), one), t),
-                    half),
-      t);
-  w[1] = _mm256_add_ps(
-      _mm256_mul_ps(
-          _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(1.5f), t),
-                                      _mm256_set1_ps(2.5f)),
-                        t),
-          t),
-      one);
-  w[2] = _mm256_mul_ps(
-      _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(-1.5f), t),
-                                                _mm256_set1_ps(2.0f)),
-                                  t),
-                    half),
-      t);
-  w[3] = _mm256_mul_ps(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(half, t), half), t), t);
-}
-
-ZELROT_RESAMPLE_AVX2 ZELROT_INLINE __m256 keys_sum8(const __m256 w[4], __m256 s0, __m256 s1,
-                                                    __m256 s2, __m256 s3) {
-  return _mm256_add_ps(
-      _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(w[0], s0), _mm256_mul_ps(w[1], s1)),
-                    _mm256_mul_ps(w[2], s2)),
-      _mm256_mul_ps(w[3], s3));
-}
-
-// The eight int32 lanes of k.
-ZELROT_RESAMPLE_AVX2 ZELROT_INLINE void lane_indices(__m256i k, std::int32_t index[8]) {
-  _mm256_storeu_si256(reinterpret_cast<__m256i *>(index), k);
-}
-
-// The samples at p and p + 1 and at q and q + 1, in one vector.
-ZELROT_RESAMPLE_AVX2 ZELROT_INLINE __m128 two_pairs(const float *p, const float *q) {
-  const __m128 low = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)));
-  return _mm_loadh_pi(low, reinterpret_cast<const __m64 *>(q));
-}
-
-// Samples index[j] and index[j] + 1 of every lane, as two vectors.
-ZELROT_RESAMPLE_AVX2 ZELROT_INLINE void load_pairs(const float *base,
-                                                   const std::int32_t index[8], __m256 *left,
-                                                   __m256 *right) {
-  const __m256 a =
-      _mm256_insertf128_ps(_mm256_castps128_ps256(two_pairs(base + index[0], base + index[1])),
-                           two_pairs(base + index[4], base + index[5]), 1);
-  const __m256 b =
-      _mm256_insertf128_ps(_mm256_castps128_ps256(two_pairs(base + index[2], base + index[3])),
-                           two_pairs(base + index[6], base + index[7]), 1);
-  *left = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
-  *right = _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
-}
-
-// Samples index[j] to index[j] + 3 of every lane, as four vectors (s[a]
-// holds sample index[j] + a of lane j).
-ZELROT_RESAMPLE_AVX2 ZELROT_INLINE void load_fours(const float *base,
-                                                   const std::int32_t index[8], __m256 s[4]) {
-  __m256 q[4];
-#pragma GCC unroll 4
-  for (int j = 0; j < 4; ++j) {
-    q[j] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(base + index[j])),
-                                _mm_loadu_ps(base + index[j + 4]), 1);
-  }
-  const __m256 t0 = _mm256_unpacklo_ps(q[0], q[1]);
-  const __m256 t1 = _mm256_unpacklo_ps(q[2], q[3]);
-  const __m256 t2 = _mm256_unpackhi_ps(q[0], q[1]);
-  const __m256 t3 = _mm256_unpackhi_ps(q[2], q[3]);
-  s[0] = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
-  s[1] = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
-  s[2] = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
-  s[3] = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
-}
-
-// Every lane by the reference's per-sample formula: the border steps, NaN,
-// and the short step at the end of a row (`count` lanes).
-ZELROT_RESAMPLE_AVX2 void lanes_by_reference(const Input &in, bool volume, __m256 vx, __m256 vy,
-                                             __m256 vz, void *out, int count) {
-  alignas(32) float sx[8], sy[8], sz[8];
-  _mm256_store_ps(sx, vx);
-  _mm256_store_ps(sy, vy);
-  _mm256_store_ps(sz, vz);
-  const float lastx = static_cast<float>(in.nx - 1);
-  const float lasty = static_cast<float>(in.ny - 1);
-  const float lastz = static_cast<float>(in.nz - 1);
-  if (in.method == Method::nearest) {
-    const char *src = static_cast<const char *>(in.data);
-    char *dst = static_cast<char *>(out);
-    for (int j = 0; j < count; ++j) {
-      const std::ptrdiff_t ix = sample::nearest_index(sx[j], in.nx, lastx);
-      const std::ptrdiff_t iy = sample::nearest_index(sy[j], in.ny, lasty);
-      const std::ptrdiff_t iz = volume ? sample::nearest_index(sz[j], in.nz, lastz) : 0;
-      const void *from = (ix < 0 || iy < 0 || iz < 0)
-                             ? in.fill
-                             : src + (ix + in.nx * iy + (in.nx * in.ny) * iz) * in.width;
-      copy_sample(dst + j * in.width, from, in.width);
-    }
-    return;
-  }
-  const float *samples = static_cast<const float *>(in.data);
-  float *dst = static_cast<float *>(out);
-  float fill;
-  std::memcpy(&fill, in.fill, sizeof fill);
-  for (int j = 0; j < count; ++j) {
-    if (volume) {
-      dst[j] = in.method == Method::linear
-                   ? sample::linear3d(samples, in.nx, in.ny, in.nz, lastx, lasty, lastz, sx[j],
-                                      sy[j], sz[j], fill)
-                   : sample::cubic3d(samples, in.nx, in.ny, in.nz, lastx, lasty, lastz, sx[j],
-                                     sy[j], sz[j], fill);
-    } else {
-      dst[j] = in.method == Method::linear
-                   ? sample::linear2d(samples, in.nx, in.ny, lastx, lasty, sx[j], sy[j], fill)
-                   : sample::cubic2d(samples, in.nx, in.ny, lastx, lasty, sx[j], sy[j], fill);
-    }
-  }
-}
-
-// Eight output samples whose source positions are (vx, vy[, vz]); `count`
-// of them are output samples (8 but at the end of a row).
-template <bool volume, Method method>
-ZELROT_RESAMPLE_AVX2 ZELROT_INLINE void step(const Input &in, const Lanes &c, __m256 vx,
-                                             __m256 vy, __m256 vz, void *out, int count) {
-  if (count < 8) {
-    lanes_by_reference(in, volume, vx, vy, vz, out, count);
-    return;
-  }
-  if (method == Method::nearest) {
-    __m256i ok = _mm256_set1_epi32(-1);
-    const __m256i ix = nearest_axis(vx, c.last[0], c.top[0], &ok);
-    const __m256i iy = nearest_axis(vy, c.last[1], c.top[1], &ok);
-    __m256i k = _mm256_add_epi32(ix, _mm256_mullo_epi32(c.nx, iy));
-    if (volume) {
-      const __m256i iz = nearest_axis(vz, c.last[2], c.top[2], &ok);
-      k = _mm256_add_epi32(k, _mm256_mullo_epi32(c.nxy, iz));
-    }
-    if (in.floats) {
-      _mm256_storeu_ps(static_cast<float *>(out),
-                       _mm256_mask_i32gather_ps(c.fill, static_cast<const float *>(in.data), k,
-                                                _mm256_castsi256_ps(ok), 4));
-      return;
-    }
-    alignas(32) std::int32_t index[8], inside[8];
-    _mm256_store_si256(reinterpret_cast<__m256i *>(index), k);
-    _mm256_store_si256(reinterpret_cast<__m256i *>(inside), ok);
-    const char *src = static_cast<const char *>(in.data);
-    char *dst = static_cast<char *>(out);
-    for (int j = 0; j < 8; ++j) {
-      copy_sample(dst + j * in.width,
-                  inside[j] != 0 ? src + static_cast<std::ptrdiff_t>(index[j]) * in.width
-                                 : in.fill,
-                  in.width);
-    }
-    return;
-  }
-  const float *samples = static_cast<const float *>(in.data);
-  float *dst = static_cast<float *>(out);
-  // Wholly outside: every lane has a coordinate out of range (and is not NaN
-  // there), as the reference finds.
-  __m256 out_of_range = _mm256_or_ps(beyond(vx, c.last[0]), beyond(vy, c.last[1]));
-  if (volume) out_of_range = _mm256_or_ps(out_of_range, beyond(vz, c.last[2]));
-  if (_mm256_movemask_ps(out_of_range) == 0xff) {
-    _mm256_storeu_ps(dst, c.fill);
-    return;
-  }
-  const __m256 lo = method == Method::linear ? _mm256_setzero_ps() : _mm256_set1_ps(1.0f);
-  const __m256 *hi = method == Method::linear ? c.last : c.last_inner;
-  __m256 whole = _mm256_and_ps(within(vx, lo, hi[0]), within(vy, lo, hi[1]));
-  if (volume) whole = _mm256_and_ps(whole, within(vz, lo, hi[2]));
-  if (_mm256_movemask_ps(whole) != 0xff) {
-    lanes_by_reference(in, volume, vx, vy, vz, out, 8);
-    return;
-  }
-  const __m256i ix = _mm256_cvttps_epi32(vx);
-  const __m256i iy = _mm256_cvttps_epi32(vy);
-  const __m256 fx = _mm256_sub_ps(vx, _mm256_cvtepi32_ps(ix));
-  const __m256 fy = _mm256_sub_ps(vy, _mm256_cvtepi32_ps(iy));
-  __m256i k = _mm256_add_epi32(ix, _mm256_mullo_epi32(c.nx, iy));
-  __m256i iz = _mm256_setzero_si256();
-  __m256 fz = _mm256_setzero_ps();
-  if (volume) {
-    iz = _mm256_cvttps_epi32(vz);
-    fz = _mm256_sub_ps(vz, _mm256_cvtepi32_ps(iz));
-    k = _mm256_add_epi32(k, _mm256_mullo_epi32(c.nxy, iz));
-  }
-  const std::int32_t nx = static_cast<std::int32_t>(in.nx);
-  const std::int32_t nxy = static_cast<std::int32_t>(in.nx * in.ny);
-  alignas(32) std::int32_t index[8];
-  if (method == Method::linear) {
-    lane_indices(k, index);
-    __m256 c000, c100, c010, c110;
-    load_pairs(samples, index, &c000, &c100);
-    load_pairs(samples + nx, index, &c010, &c110);
-    if (!volume) {
-      const __m256 r0 = _mm256_add_ps(c000, _mm256_mul_ps(fx, _mm256_sub_ps(c100, c000)));
-      const __m256 r1 = _mm256_add_ps(c010, _mm256_mul_ps(fx, _mm256_sub_ps(c110, c010)));
-      _mm256_storeu_ps(dst, _mm256_add_ps(r0, _mm256_mul_ps(fy, _mm256_sub_ps(r1, r0))));
-      return;
-    }
-    __m256 c001, c101, c011, c111;
-    load_pairs(samples + nxy, index, &c001, &c101);
-    load_pairs(samples + nxy + nx, index, &c011, &c111);
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 gx = _mm256_sub_ps(one, fx);
-    const __m256 gy = _mm256_sub_ps(one, fy);
-    const __m256 gz = _mm256_sub_ps(one, fz);
-    const __m256 l00 = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(c100, c000), fx), c000);
-    const __m256 l10 = _mm256_add_ps(_mm256_mul_ps(c010, gx), _mm256_mul_ps(c110, fx));
-    const __m256 l01 = _mm256_add_ps(_mm256_mul_ps(c001, gx), _mm256_mul_ps(c101, fx));
-    const __m256 l11 = _mm256_add_ps(_mm256_mul_ps(c011, gx), _mm256_mul_ps(c111, fx));
-    const __m256 p0 = _mm256_add_ps(_mm256_mul_ps(l00, gy), _mm256_mul_ps(l10, fy));
-    const __m256 p1 = _mm256_add_ps(_mm256_mul_ps(l01, gy), _mm256_mul_ps(l11, fy));
-    _mm256_storeu_ps(dst, _mm256_add_ps(_mm256_mul_ps(p0, gz), _mm256_mul_ps(p1, fz)));
-    return;
-  }
-  // Cubic: the cell's corner one sample back on every axis.
-  k = _mm256_sub_epi32(k, _mm256_set1_epi32(1 + nx + (volume ? nxy : 0)));
-  lane_indices(k, index);
-  __m256 wx[4], wy[4], wz[4];
-  keys8(fx, wx);
-  keys8(fy, wy);
-  if (volume) keys8(fz, wz);
-  // Each sum ((w0*s0 + w1*s1) + w2*s2) + w3*s3 is formed term after term
-  // as it comes (the same operations in the same order), so that few
-  // vectors are live at once.
-  __m256 sum_z = _mm256_setzero_ps();
-  for (int pz = 0; pz < (volume ? 4 : 1); ++pz) {
-    __m256 sum_y = _mm256_setzero_ps();
-#pragma GCC unroll 4
-    for (int py = 0; py < 4; ++py) {
-      __m256 s[4];
-      load_fours(samples + pz * nxy + py * nx, index, s);
-      const __m256 row = keys_sum8(wx, s[0], s[1], s[2], s[3]);
-      sum_y = py == 0 ? _mm256_mul_ps(wy[0], row) : _mm256_add_ps(sum_y, _mm256_mul_ps(wy[py], row));
-    }
-    if (!volume) {
-      sum_z = sum_y;
-    } else {
-      sum_z = pz == 0 ? _mm256_mul_ps(wz[0], sum_y)
-                      : _mm256_add_ps(sum_z, _mm256_mul_ps(wz[pz], sum_y));
-    }
-  }
-  _mm256_storeu_ps(dst, sum_z);
-}
+using namespace avx2;
 
 // A 2-D band: tiles of tile_rows by tile_width samples. The relative
 // coordinates are the reference's running sums, carried along each tile
 // row's columns and down the rows.
 template <Method method>
-ZELROT_RESAMPLE_AVX2 void band2d(const Input &in, void *output, std::ptrdiff_t mx,
+ZELROT_AVX2 void band2d(const Input &in, void *output, std::ptrdiff_t mx,
                                  const Turn2d &t, std::ptrdiff_t row_begin,
                                  std::ptrdiff_t row_end) {
   const Lanes c = lanes_of(in);
@@ -426,9 +86,20 @@ ZELROT_RESAMPLE_AVX2 void band2d(const Input &in, void *output, std::ptrdiff_t m
 
 // A box of output rows: slices z_begin to z_end - 1, rows y_begin to
 // y_end - 1 of each, visited in blocks of block_z slices by block_y rows by
-// block_x samples.
-template <Method method>
-ZELROT_RESAMPLE_AVX2 void box3d(const Input &in, const Lanes &c, char *out, std::ptrdiff_t mx,
+// block_x samples, so that the input a block reads stays in the caches;
+// every output sample is still computed and written once, with exactly its
+// own arithmetic.
+//
+// Streamed (a large float output), the blocks follow the output's 64-byte
+// lines: on every row a block covers the block_x samples from `lead`
+// samples after the start of a block_x-wide span, `lead` taking the row's
+// start to a line boundary, so that a block's row is one whole line,
+// written with streaming stores that spare the processor the read of each
+// line before it is overwritten (and keep the output from pushing the input
+// out of the caches); the partial lines at the ends of the rows get plain
+// stores. Otherwise the blocks start at x = 0 and every store is plain.
+template <Method method, bool stream>
+ZELROT_AVX2 void box3d(const Input &in, const Lanes &c, char *out, std::ptrdiff_t mx,
                                 std::ptrdiff_t my, const Turn3d &t, std::ptrdiff_t z_begin,
                                 std::ptrdiff_t z_end, std::ptrdiff_t y_begin,
                                 std::ptrdiff_t y_end) {
@@ -438,22 +109,23 @@ ZELROT_RESAMPLE_AVX2 void box3d(const Input &in, const Lanes &c, char *out, std:
   const __m256 cx = _mm256_set1_ps(t.cx), cy = _mm256_set1_ps(t.cy), cz = _mm256_set1_ps(t.cz);
   const __m256 ox = _mm256_set1_ps(t.ox);
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  // The per-x first sums m_1 * dx + c of a block's columns, from x = base
+  // on; entries for x < 0 or x >= mx only fill lanes that are never stored.
+  constexpr std::ptrdiff_t span = stream ? 2 * block_x : block_x;
   for (std::ptrdiff_t z0 = z_begin; z0 < z_end; z0 += block_z) {
     const std::ptrdiff_t z1 = z0 + block_z < z_end ? z0 + block_z : z_end;
     for (std::ptrdiff_t y0 = y_begin; y0 < y_end; y0 += block_y) {
       const std::ptrdiff_t y1 = y0 + block_y < y_end ? y0 + block_y : y_end;
-      for (std::ptrdiff_t x0 = 0; x0 < mx; x0 += block_x) {
-        const std::ptrdiff_t x1 = x0 + block_x < mx ? x0 + block_x : mx;
-        // The per-x first sums m_1 * dx + c of the block's columns.
-        __m256 bx[block_x / 8], by[block_x / 8], bz[block_x / 8];
-        for (std::ptrdiff_t j = 0; j < block_x / 8; ++j) {
+      for (std::ptrdiff_t base = stream ? -block_x : 0; base < mx; base += block_x) {
+        alignas(32) float b[3][span];
+        for (std::ptrdiff_t i = 0; i < span; i += 8) {
           const __m256 dx = _mm256_sub_ps(
               _mm256_cvtepi32_ps(
-                  _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(x0 + 8 * j)), lanes)),
+                  _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(base + i)), lanes)),
               ox);
-          bx[j] = _mm256_add_ps(_mm256_mul_ps(m11, dx), cx);
-          by[j] = _mm256_add_ps(_mm256_mul_ps(m21, dx), cy);
-          bz[j] = _mm256_add_ps(_mm256_mul_ps(m31, dx), cz);
+          _mm256_store_ps(b[0] + i, _mm256_add_ps(_mm256_mul_ps(m11, dx), cx));
+          _mm256_store_ps(b[1] + i, _mm256_add_ps(_mm256_mul_ps(m21, dx), cy));
+          _mm256_store_ps(b[2] + i, _mm256_add_ps(_mm256_mul_ps(m31, dx), cz));
         }
         for (std::ptrdiff_t z = z0; z < z1; ++z) {
           const float dz = static_cast<float>(z) - t.oz;
@@ -466,12 +138,22 @@ ZELROT_RESAMPLE_AVX2 void box3d(const Input &in, const Lanes &c, char *out, std:
             const __m256 ay_y = _mm256_set1_ps(m.m22 * dy);
             const __m256 ay_z = _mm256_set1_ps(m.m32 * dy);
             char *row = out + (mx * (y + my * z)) * in.width;
-            for (std::ptrdiff_t x = x0; x < x1; x += 8) {
-              const std::ptrdiff_t j = (x - x0) / 8;
-              const __m256 vx = _mm256_add_ps(_mm256_add_ps(bx[j], ay_x), az_x);
-              const __m256 vy = _mm256_add_ps(_mm256_add_ps(by[j], ay_y), az_y);
-              const __m256 vz = _mm256_add_ps(_mm256_add_ps(bz[j], ay_z), az_z);
-              const std::ptrdiff_t left = x1 - x;
+            const std::ptrdiff_t lead =
+                stream ? samples_to_line(reinterpret_cast<float *>(row)) : 0;
+            const std::ptrdiff_t x_begin = base + lead < 0 ? 0 : base + lead;
+            const std::ptrdiff_t x_end = base + lead + block_x < mx ? base + lead + block_x : mx;
+            const bool whole_line = stream && x_end - x_begin == block_x;
+            for (std::ptrdiff_t x = x_begin; x < x_end; x += 8) {
+              const std::ptrdiff_t i = x - base;
+              const __m256 vx = _mm256_add_ps(_mm256_add_ps(_mm256_loadu_ps(b[0] + i), ay_x), az_x);
+              const __m256 vy = _mm256_add_ps(_mm256_add_ps(_mm256_loadu_ps(b[1] + i), ay_y), az_y);
+              const __m256 vz = _mm256_add_ps(_mm256_add_ps(_mm256_loadu_ps(b[2] + i), ay_z), az_z);
+              if (whole_line) {
+                _mm256_stream_ps(reinterpret_cast<float *>(row) + x,
+                                 float_step<true, method>(in, c, vx, vy, vz));
+                continue;
+              }
+              const std::ptrdiff_t left = x_end - x;
               step<true, method>(in, c, vx, vy, vz, row + x * in.width,
                                  left < 8 ? static_cast<int>(left) : 8);
             }
@@ -482,28 +164,54 @@ ZELROT_RESAMPLE_AVX2 void box3d(const Input &in, const Lanes &c, char *out, std:
   }
 }
 
+// From this output size on, float outputs are written with streaming
+// stores (box3d).
+constexpr std::size_t stream_min_bytes = std::size_t{4} << 20;
+// How far ahead along a row the 3-D forms ask for input, in output samples.
+constexpr float prefetch_distance = 32.0f;
+
 // A 3-D band: its rows as at most three boxes of whole rows (the first
 // slice's tail, whole slices, the last slice's head).
-template <Method method>
-ZELROT_RESAMPLE_AVX2 void band3d(const Input &in, void *output, std::ptrdiff_t mx,
-                                 std::ptrdiff_t my, const Turn3d &t, std::ptrdiff_t row_begin,
-                                 std::ptrdiff_t row_end) {
-  const Lanes c = lanes_of(in);
-  char *out = static_cast<char *>(output);
+template <Method method, bool stream>
+ZELROT_AVX2 void boxes3d(const Input &in, const Lanes &c, char *out, std::ptrdiff_t mx,
+                                  std::ptrdiff_t my, const Turn3d &t, std::ptrdiff_t row_begin,
+                                  std::ptrdiff_t row_end) {
   const std::ptrdiff_t z_first = row_begin / my, z_last = (row_end - 1) / my;
   const std::ptrdiff_t y_first = row_begin % my, y_last = (row_end - 1) % my;
   if (z_first == z_last) {
-    box3d<method>(in, c, out, mx, my, t, z_first, z_first + 1, y_first, y_last + 1);
+    box3d<method, stream>(in, c, out, mx, my, t, z_first, z_first + 1, y_first, y_last + 1);
     return;
   }
   std::ptrdiff_t whole_begin = z_first, whole_end = z_last + 1;
   if (y_first != 0) {
-    box3d<method>(in, c, out, mx, my, t, z_first, z_first + 1, y_first, my);
+    box3d<method, stream>(in, c, out, mx, my, t, z_first, z_first + 1, y_first, my);
     whole_begin = z_first + 1;
   }
   if (y_last != my - 1) whole_end = z_last;
-  box3d<method>(in, c, out, mx, my, t, whole_begin, whole_end, 0, my);
-  if (y_last != my - 1) box3d<method>(in, c, out, mx, my, t, z_last, z_last + 1, 0, y_last + 1);
+  box3d<method, stream>(in, c, out, mx, my, t, whole_begin, whole_end, 0, my);
+  if (y_last != my - 1) {
+    box3d<method, stream>(in, c, out, mx, my, t, z_last, z_last + 1, 0, y_last + 1);
+  }
+}
+
+template <Method method>
+ZELROT_AVX2 void band3d(const Input &in, void *output, std::ptrdiff_t mx,
+                                 std::ptrdiff_t my, std::ptrdiff_t mz, const Turn3d &t,
+                                 std::ptrdiff_t row_begin, std::ptrdiff_t row_end) {
+  Lanes c = lanes_of(in);
+  c.ahead = rounded_step(prefetch_distance * t.m.m11) +
+            in.nx * rounded_step(prefetch_distance * t.m.m21) +
+            in.nx * in.ny * rounded_step(prefetch_distance * t.m.m31);
+  char *out = static_cast<char *>(output);
+  // The choice is the whole output's, so that every band of it is written
+  // alike; the streaming stores' weak order is settled by a fence before
+  // the call returns.
+  if (in.floats && static_cast<std::size_t>(mx * my * mz) * sizeof(float) >= stream_min_bytes) {
+    boxes3d<method, true>(in, c, out, mx, my, t, row_begin, row_end);
+    _mm_sfence();
+    return;
+  }
+  boxes3d<method, false>(in, c, out, mx, my, t, row_begin, row_end);
 }
 
 void avx2_2d(const Input &in, void *out, std::ptrdiff_t mx, std::ptrdiff_t my, const Turn2d &t,
@@ -524,9 +232,11 @@ void avx2_3d(const Input &in, void *out, std::ptrdiff_t mx, std::ptrdiff_t my, s
   clip_band(mz * my, &row_begin, &row_end);
   if (row_begin == row_end) return;
   switch (in.method) {
-    case Method::nearest: band3d<Method::nearest>(in, out, mx, my, t, row_begin, row_end); break;
-    case Method::linear: band3d<Method::linear>(in, out, mx, my, t, row_begin, row_end); break;
-    case Method::cubic: band3d<Method::cubic>(in, out, mx, my, t, row_begin, row_end); break;
+    case Method::nearest:
+      band3d<Method::nearest>(in, out, mx, my, mz, t, row_begin, row_end);
+      break;
+    case Method::linear: band3d<Method::linear>(in, out, mx, my, mz, t, row_begin, row_end); break;
+    case Method::cubic: band3d<Method::cubic>(in, out, mx, my, mz, t, row_begin, row_end); break;
   }
 }
 

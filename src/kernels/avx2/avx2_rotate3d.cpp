@@ -93,21 +93,6 @@ inline ZELROT_AVX2 __attribute__((always_inline)) void prefetch_ahead(const floa
   if (inside(b)) _mm_prefetch(reinterpret_cast<const char *>(in + b), _MM_HINT_T0);
 }
 
-// The trilinear interpolation in the reference's forms: the difference form
-// on the base line, the weighted form on the three others and the planes.
-inline ZELROT_AVX2 __m256 trilinear(__m256 c000, __m256 c100, __m256 c010, __m256 c110,
-                                    __m256 c001, __m256 c101, __m256 c011, __m256 c111,
-                                    __m256 fx, __m256 fy, __m256 fz, __m256 gx, __m256 gy,
-                                    __m256 gz) {
-  const __m256 l00 = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(c100, c000), fx), c000);
-  const __m256 l10 = _mm256_add_ps(_mm256_mul_ps(c010, gx), _mm256_mul_ps(c110, fx));
-  const __m256 l01 = _mm256_add_ps(_mm256_mul_ps(c001, gx), _mm256_mul_ps(c101, fx));
-  const __m256 l11 = _mm256_add_ps(_mm256_mul_ps(c011, gx), _mm256_mul_ps(c111, fx));
-  const __m256 p0 = _mm256_add_ps(_mm256_mul_ps(l00, gy), _mm256_mul_ps(l10, fy));
-  const __m256 p1 = _mm256_add_ps(_mm256_mul_ps(l01, gy), _mm256_mul_ps(l11, fy));
-  return _mm256_add_ps(_mm256_mul_ps(p0, gz), _mm256_mul_ps(p1, fz));
-}
-
 // The row constants of rot3d_step: m_2 * dy and m_3 * dz of each coordinate.
 struct Rot3dRow {
   __m256 ay_x, az_x, ay_y, az_y, ay_z, az_z;
@@ -171,10 +156,8 @@ inline ZELROT_AVX2 __attribute__((always_inline)) void rot3d_load(const float *i
 }
 
 inline ZELROT_AVX2 __attribute__((always_inline)) __m256 rot3d_blend(const Rot3dCells &q) {
-  const __m256 one = _mm256_set1_ps(1.0f);
-  return trilinear(q.c000, q.c100, q.c010, q.c110, q.c001, q.c101, q.c011, q.c111, q.fx, q.fy,
-                   q.fz, _mm256_sub_ps(one, q.fx), _mm256_sub_ps(one, q.fy),
-                   _mm256_sub_ps(one, q.fz));
+  return trilinear8(q.c000, q.c100, q.c010, q.c110, q.c001, q.c101, q.c011, q.c111, q.fx, q.fy,
+                    q.fz);
 }
 
 // Eight output samples of rot3d, given per lane the first partial sums
@@ -218,13 +201,9 @@ inline ZELROT_AVX2 __attribute__((always_inline)) __m256 rot3d_step(
   const __m256i ix = _mm256_cvttps_epi32(sxr);
   const __m256i iy = _mm256_cvttps_epi32(syr);
   const __m256i iz = _mm256_cvttps_epi32(szr);
-  const __m256 one = _mm256_set1_ps(1.0f);
   const __m256 fx = _mm256_sub_ps(sxr, _mm256_cvtepi32_ps(ix));
   const __m256 fy = _mm256_sub_ps(syr, _mm256_cvtepi32_ps(iy));
   const __m256 fz = _mm256_sub_ps(szr, _mm256_cvtepi32_ps(iz));
-  const __m256 gx = _mm256_sub_ps(one, fx);
-  const __m256 gy = _mm256_sub_ps(one, fy);
-  const __m256 gz = _mm256_sub_ps(one, fz);
 
   const __m256i r = _mm256_castps_si256(read);
   const __m256i rx = _mm256_andnot_si256(_mm256_cmpeq_epi32(ix, c.lastxi), r);
@@ -266,7 +245,7 @@ inline ZELROT_AVX2 __attribute__((always_inline)) __m256 rot3d_step(
   const __m256 c111 = gather(in, _mm256_add_epi32(k011, one_i), _mm256_and_si256(rz, rxy));
 
   const __m256 value =
-      trilinear(c000, c100, c010, c110, c001, c101, c011, c111, fx, fy, fz, gx, gy, gz);
+      trilinear8(c000, c100, c010, c110, c001, c101, c011, c111, fx, fy, fz);
   return _mm256_or_ps(_mm256_and_ps(value, read), nan_out);
 }
 
