@@ -170,6 +170,13 @@ constexpr std::size_t stream_min_bytes = std::size_t{4} << 20;
 // How far ahead along a row the 3-D forms ask for input, in output samples.
 constexpr float prefetch_distance = 32.0f;
 
+// An index step along one axis for about `v` samples, rounded half away
+// from zero without a library call: 0 when far off.
+inline std::ptrdiff_t step_towards(float v) {
+  if (!(v > -1e6f && v < 1e6f)) return 0;
+  return static_cast<std::ptrdiff_t>(v < 0.0f ? v - 0.5f : v + 0.5f);
+}
+
 // A 3-D band: its rows as at most three boxes of whole rows (the first
 // slice's tail, whole slices, the last slice's head).
 template <Method method, bool stream>
@@ -199,9 +206,9 @@ ZELROT_AVX2 void band3d(const Input &in, void *output, std::ptrdiff_t mx,
                                  std::ptrdiff_t my, std::ptrdiff_t mz, const Turn3d &t,
                                  std::ptrdiff_t row_begin, std::ptrdiff_t row_end) {
   Lanes c = lanes_of(in);
-  c.ahead = rounded_step(prefetch_distance * t.m.m11) +
-            in.nx * rounded_step(prefetch_distance * t.m.m21) +
-            in.nx * in.ny * rounded_step(prefetch_distance * t.m.m31);
+  c.ahead = step_towards(prefetch_distance * t.m.m11) +
+            in.nx * step_towards(prefetch_distance * t.m.m21) +
+            in.nx * in.ny * step_towards(prefetch_distance * t.m.m31);
   char *out = static_cast<char *>(output);
   // The choice is the whole output's, so that every band of it is written
   // alike; the streaming stores' weak order is settled by a fence before
