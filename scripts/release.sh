@@ -15,9 +15,10 @@
 #                    platforms without a compiled one); the same for
 #                    zelrot_resample_mex (its resampling options; the
 #                    interpreted form refuses them)
-#   zelrot-<version>/32-bit/zelrot.mexglx, zelrot.dll (old 32-bit MATLAB;
-#                    no batch function there: zelrot_rotate loops over raw
-#                    calls), private/zelrot_rotate_mex.m
+#   zelrot-<version>/32-bit/zelrot.mexglx, zelrot.dll (old 32-bit MATLAB,
+#                    copied beside zelrot.m; no batch function there:
+#                    zelrot_rotate loops over raw calls through
+#                    private/zelrot_rotate_mex.m)
 #
 # The modules are taken from the build trees of scripts/test.sh (build/,
 # build-windows-x86_64/, build-macos-x86_64/, build-macos-arm64/,
